@@ -4,11 +4,30 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QPainterPath>
+#include <QRectF>
 #include <QWidget>
 #include <optional>
 
 namespace monitor {
+
+// The coverage of a text and of its raised side, in label coordinates: `body`
+// and `side` are Alpha8 images of one size whose top left pixel is `at`.
+// `bounds` is the outline's own box, which a gradient spans.
+struct TextMasks
+{
+    QImage body;
+    QImage side;
+    QPoint at;
+    QRectF bounds;
+    bool isNull() const { return body.isNull(); }
+    QRect rect() const { return QRect(at, body.size()); }
+};
+
+// Rasterises the whole outline of `text`, its pen starting at (depth, baseline).
+TextMasks textMasksFromPath(const QFont &font, const QString &text, int depth, int baseline);
+// The same from per-character masks kept between calls; only for texts made
+// of digits and '-' (empty result otherwise).
+TextMasks textMasksFromGlyphs(const QFont &font, const QString &text, int depth, int baseline);
 
 class GraphicLabel : public QWidget
 {
@@ -27,25 +46,29 @@ public:
     void setTextFont(const QFont &font);
     // Puts the baseline `px` below the top instead of at the font's ascent.
     void setBaseline(int px);
+    // Declares what lies under the whole label as one opaque colour: the label
+    // then paints that colour itself and nothing below it is repainted with it.
+    void setBackdrop(const QColor &colour);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void rebuildPath();
+    void rebuildMasks();
     void render();
+    void updateImageArea();
 
     QString m_text;
     QColor m_color;
     std::optional<std::pair<QColor, QColor>> m_gradient;
+    std::optional<QColor> m_backdrop;
     QFont m_font;
     int m_depth = 0;
     int m_baseline = -1; // from the top; -1: the font's ascent
-    QPainterPath m_path; // the text's outline
-    // The label as last drawn: repaints (moves, overlapping siblings) only
-    // copy it; it is drawn again when text, colour or style change.
+    TextMasks m_masks;
+    // The text as last drawn: repaints (moves, overlapping siblings) only
+    // copy it; it is coloured again when text, colour or style change.
     QImage m_image;
-    QPoint m_imageAt;
     bool m_dirty = true;
 };
 
