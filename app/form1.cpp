@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,12 @@ const QStringList kFecEntries = {
     QStringLiteral("DVB-S2 8PSK 5/6"),  QStringLiteral("DVB-S2 8PSK 8/9"),
     QStringLiteral("DVB-S2 8PSK 9/10"),
 };
+
+// Path of list file n (from 0) under TransponderDir, in the file system's bytes.
+QByteArray nativeListPath(int n)
+{
+    return QFile::encodeName(TransponderDir) + SatelliteFileBytes[n];
+}
 
 } // namespace
 
@@ -176,21 +183,22 @@ void TForm1::FormCreate()
     WorkDir = QDir::currentPath();
     TransponderDir = WorkDir + QStringLiteral("/Transponders/");
 
-    // Every entry whose name contains ".ini", files and directories alike, in
-    // the order the directory lists them.
-    const QDir dir(TransponderDir);
-    const QStringList names = dir.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString &name : names) {
-        if (transponders::isListFileName(name)) {
-            ++SatelliteFileCount;
-            SatelliteFiles << name;
-        }
+    for (const transponders::ListFileName &file : transponders::findListFiles(TransponderDir)) {
+        ++SatelliteFileCount;
+        SatelliteFiles << file.shown;
+        SatelliteFileBytes << file.native;
     }
 
     ComboBox3->clear();
-    for (int n = 0; n < SatelliteFileCount; ++n)
-        ComboBox3->addItem(transponders::ReadSatelliteName(TransponderDir + SatelliteFiles[n]));
+    try {
+        for (int n = 0; n < SatelliteFileCount; ++n)
+            ComboBox3->addItem(transponders::readSatelliteNameNative(nativeListPath(n)));
+    } catch (...) {
+        // The list adds its first item as chosen; a start-up stopped by an
+        // unreadable entry leaves nothing chosen, as a completed one does.
+        ComboBox3->setCurrentIndex(-1);
+        throw;
+    }
     ComboBox3->setCurrentIndex(-1);
 
     ComboBox5->setCurrentIndex(0);
@@ -229,11 +237,10 @@ void TForm1::ComboBox3Change()
     WorkDir = QDir::currentPath();
     TransponderDir = WorkDir + QStringLiteral("/Transponders/");
     const int n = ComboBox3->currentIndex();
-    if (n < 0 || n >= SatelliteFiles.size())
+    if (n < 0 || n >= SatelliteFileBytes.size())
         return;
     // Read first: a file that cannot be read leaves the list as it was.
-    const QStringList entries =
-        transponders::readTransponderEntries(TransponderDir + SatelliteFiles[n]);
+    const QStringList entries = transponders::readTransponderEntriesNative(nativeListPath(n));
     ComboBox4->clear();
     ComboBox4->addItems(entries);
     ComboBox4->setCurrentIndex(-1);
@@ -252,7 +259,7 @@ void TForm1::ComboBox4Change()
         ComboBox1->setCurrentIndex(choice->polarizationIndex);
         ComboBox5->setCurrentIndex(choice->lnbIndex);
     }
-    if (const auto entry = transponders::fecEntryFor(line.fec, line.system))
+    if (const auto entry = transponders::fecEntryFor(line.fec, line.system, line.comment))
         ComboBox6->setCurrentIndex(*entry);
     Edit2->setText(line.symbolRate);
 }

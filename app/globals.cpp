@@ -3,6 +3,7 @@
 QString WorkDir;
 QString TransponderDir;
 QStringList SatelliteFiles;
+QList<QByteArray> SatelliteFileBytes;
 int SatelliteFileCount = 0;
 platform::LibraryHandle DeviceLibrary = nullptr;
 int TuneFrequency = 0;
@@ -25,6 +26,7 @@ void resetGlobals()
     WorkDir.clear();
     TransponderDir.clear();
     SatelliteFiles.clear();
+    SatelliteFileBytes.clear();
     SatelliteFileCount = 0;
     DeviceLibrary = nullptr;
     TuneFrequency = TuneSymbolRate = TunePolarization = TuneLof = 0;

@@ -20,6 +20,8 @@ extern QString TransponderDir;
 // Bare names of the list files found at start-up; entry n - 1 here belongs to
 // item n - 1 of the satellite list. It grows with the files found.
 extern QStringList SatelliteFiles;
+// The same names as the file system's bytes, for opening them.
+extern QList<QByteArray> SatelliteFileBytes;
 extern int SatelliteFileCount;
 extern platform::LibraryHandle DeviceLibrary;
 

@@ -6,7 +6,7 @@
 
 namespace monitor {
 namespace {
-QStringList g_started;
+std::function<void(const QString &)> g_startObserver;
 SoundClip *g_playing = nullptr;
 } // namespace
 
@@ -24,7 +24,8 @@ SoundClip::~SoundClip()
 
 void SoundClip::play()
 {
-    g_started << objectName();
+    if (g_startObserver)
+        g_startObserver(objectName());
     if (g_playing && g_playing != this)
         g_playing->stop();
     g_playing = this;
@@ -46,14 +47,9 @@ void SoundClip::stop()
         m_effect->stop();
 }
 
-QStringList SoundClip::startedClips()
+void SoundClip::setStartObserver(std::function<void(const QString &)> observer)
 {
-    return g_started;
-}
-
-void SoundClip::clearStartedClips()
-{
-    g_started.clear();
+    g_startObserver = std::move(observer);
 }
 
 } // namespace monitor

@@ -3,8 +3,9 @@
 // clip stops the one still playing. Without an audio output nothing is played
 // and nothing is reported: silence, never an error or a delay.
 #include <QObject>
-#include <QStringList>
+#include <QString>
 #include <QUrl>
+#include <functional>
 
 class QSoundEffect;
 
@@ -20,10 +21,10 @@ public:
     void play();
     void stop();
 
-    // Names of the clips started so far, in order, whether or not a device
-    // made them audible; the clip started last is the one that sounds.
-    static QStringList startedClips();
-    static void clearStartedClips();
+    // Called with the clip's name at every start, whether or not a device
+    // makes it audible (tests observe the sounds through it; the program
+    // installs none, so nothing is kept). An empty function removes it.
+    static void setStartObserver(std::function<void(const QString &clipName)> observer);
 
 private:
     QUrl m_source;

@@ -46,6 +46,57 @@ QString fromCp1251(QByteArrayView bytes)
     return out;
 }
 
+bool isMultiByteUtf8(QByteArrayView bytes)
+{
+    bool multiByte = false;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        char32_t cp = 0;
+        char32_t least = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+            cp = b & 0x1F;
+            least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            cp = b & 0x0F;
+            least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            cp = b & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        multiByte = true;
+        p += length;
+    }
+    return multiByte;
+}
+
+QString fromListText(QByteArrayView bytes)
+{
+    if (isMultiByteUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return fromCp1251(bytes);
+}
+
 QByteArray toCp1251(QStringView text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);

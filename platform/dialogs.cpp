@@ -11,23 +11,14 @@ namespace {
 class QtDialogs : public Dialogs
 {
 public:
-    void showMessage(const QString &text) override
-    {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
-                        QApplication::activeWindow());
-        box.exec();
-    }
-    void showError(const QString &text) override
-    {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text,
-                        QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
-    }
+    void showMessage(const QString &text) override { createMessageBox(false, text)->exec(); }
+    void showError(const QString &text) override { createMessageBox(true, text)->exec(); }
 
 protected:
     std::optional<QString> askSaveFile(QWidget *parent, const SaveRequest &request) override
     {
         QFileDialog dialog(parent);
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         // Saving replaces an existing file without a question.
@@ -49,6 +40,15 @@ QtDialogs &qtDialogs()
 Dialogs *g_installed = nullptr;
 
 } // namespace
+
+std::unique_ptr<QMessageBox> createMessageBox(bool error, const QString &text)
+{
+    auto box = std::make_unique<QMessageBox>(error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                                             QApplication::applicationName(), text, QMessageBox::Ok,
+                                             QApplication::activeWindow());
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box;
+}
 
 std::optional<QString> Dialogs::saveFile(QWidget *parent, const SaveRequest &request)
 {

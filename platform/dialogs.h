@@ -4,8 +4,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -36,6 +38,11 @@ protected:
 Dialogs &dialogs();
 // Installs `d` (not owned); nullptr restores Qt's dialogs.
 void setDialogs(Dialogs *d);
+
+// The message box the real dialogs show: the application's title, the active
+// window as parent, and above every window of the program (the level window
+// stays on top of the others and would hide a box under it).
+std::unique_ptr<QMessageBox> createMessageBox(bool error, const QString &text);
 
 // `name` with ".suffix" appended when its file name has no extension.
 QString withDefaultSuffix(const QString &name, const QString &suffix);

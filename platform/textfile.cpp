@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,9 +81,30 @@ void splitLines(QByteArrayView text, const std::function<bool(QByteArrayView)> &
 
 void readLines(const QString &path, const std::function<bool(QByteArrayView)> &onLine)
 {
+    readLinesNative(QFile::encodeName(path), onLine);
+}
+
+QList<QByteArray> directoryEntries(const QString &dir)
+{
+    QList<QByteArray> names;
+    DIR *d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return names;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArrayView name(e->d_name);
+        if (name != QByteArrayView(".") && name != QByteArrayView(".."))
+            names << name.toByteArray();
+    }
+    ::closedir(d);
+    return names;
+}
+
+void readLinesNative(const QByteArray &nativePath,
+                     const std::function<bool(QByteArrayView)> &onLine)
+{
     Fd file;
     // Non-blocking, so that a pipe named like a list file cannot hang the open.
-    file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    file.fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file.fd < 0)
         throw IoError::fromErrno(errno);
     struct stat st

@@ -13,6 +13,15 @@ namespace platform {
 // Raises IoError with the system's text when the file cannot be opened or read
 // (a directory, a missing or unreadable file).
 void readLines(const QString &path, const std::function<bool(QByteArrayView line)> &onLine);
+// The same for a path given as the file system's own bytes, so that names
+// that are no valid UTF-8 (Windows-1251 names from archives) open too.
+void readLinesNative(const QByteArray &nativePath,
+                     const std::function<bool(QByteArrayView line)> &onLine);
+
+// The names of every entry of `dir` (files, folders, hidden ones alike; not
+// "." and ".."), as the file system's bytes, in the order it lists them.
+// Empty when the folder cannot be read.
+QList<QByteArray> directoryEntries(const QString &dir);
 
 // The same line rules over bytes in memory, fed chunk by chunk: LF ends a
 // line, CR is dropped, byte 26 ends the text.

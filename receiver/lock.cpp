@@ -44,13 +44,8 @@ void TForm1::SpeedButton1Click()
     // the meter is not switched on behind the user's back.
     if (monitor::endRequests() != before)
         return;
-    // The level window closed meanwhile: end as the meter ends on a close.
-    if (MeterState == 5) {
-        SpeedButton1->setEnabled(true);
-        SpeedButton3->setEnabled(true);
-        Form5->hide();
-        return;
-    }
+    // A level window closed meanwhile is honoured by the meter: its next tick
+    // still runs completely and then ends it.
     LMDHiTimer1->start();
 }
 

@@ -4,11 +4,21 @@
 
 namespace scan {
 
+bool hasListSymbolRate(const QString &rest)
+{
+    return rest.contains(QLatin1Char(',')) || !rest.trimmed().isEmpty();
+}
+
 std::optional<int> takeListSymbolRate(QString &rest)
 {
-    const qsizetype comma = rest.indexOf(QLatin1Char(','));
-    if (comma < 0)
+    if (!hasListSymbolRate(rest))
         return std::nullopt;
+    const qsizetype comma = rest.indexOf(QLatin1Char(','));
+    if (comma < 0) {
+        const int value = platform::StrToInt(rest);
+        rest.clear();
+        return value;
+    }
     const int value = platform::StrToInt(rest.left(comma));
     rest.remove(0, comma + 1);
     return value;

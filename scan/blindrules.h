@@ -9,10 +9,13 @@ namespace scan {
 
 // Takes the next entry of a symbol-rate list: the text in front of the first
 // comma, read as a whole number (leading blanks allowed), and leaves the text
-// behind that comma in `rest`. Nothing, with `rest` unchanged, once no comma
-// is left, so text behind the last comma is never used. An entry that is not a
-// number, an empty one included, raises platform::ConvertError.
+// behind that comma in `rest`. A last entry without a comma after it counts
+// too; blank text after the last comma is nothing. Nothing, with `rest`
+// unchanged, once no entry is left. An entry that is not a number, an empty
+// one between two commas included, raises platform::ConvertError.
 std::optional<int> takeListSymbolRate(QString &rest);
+// True while `rest` holds another entry for takeListSymbolRate.
+bool hasListSymbolRate(const QString &rest);
 
 // "V" for polarization 0, "H" for any other.
 QString polarizationLetter(int polarization);

@@ -55,8 +55,12 @@ void TForm3::SpeedButton1Click()
 {
     SpeedButton1->setEnabled(false);
     // Whatever ends the search, a conversion error included, leaves the last
-    // point and every line found on screen.
-    const auto showAll = qScopeGuard([this] { flushDisplay(); });
+    // point and every line found on screen, and the search can be started
+    // again once the field is mended.
+    const auto showAll = qScopeGuard([this] {
+        flushDisplay();
+        SpeedButton1->setEnabled(true);
+    });
 
     int frequencyMHz = StrToInt(Edit1->text());
 
@@ -105,7 +109,7 @@ bool TForm3::searchFrequencies(int p, int &frequencyMHz)
 
         if (RadioButton2->isChecked()) {
             QString rest = Edit6->text();
-            while (rest.contains(QLatin1Char(','))) {
+            while (scan::hasListSymbolRate(rest)) {
                 if (stopRequested())
                     return false;
                 const int symbolRateKs = *scan::takeListSymbolRate(rest);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <array>
 #include <cstdint>
@@ -49,12 +50,21 @@ QString resultLine(const char *name, const receiver::Reading &reading)
     return line;
 }
 
+// The search lets messages run, so its own button could start it again inside
+// itself: the nested run would clear the list and the outer one would go on
+// listing readings under the wrong setting names. One search at a time.
+bool g_fecSearchRunning = false;
+
 } // namespace
 
 void TForm1::SpeedButton7Click()
 {
+    if (g_fecSearchRunning)
+        return;
     if (!hasFrequencyAndSymbolRate())
         return;
+    g_fecSearchRunning = true;
+    const auto running = qScopeGuard([] { g_fecSearchRunning = false; });
 
     Form6->show();
     QListWidget *list = Form6->ListBox1;

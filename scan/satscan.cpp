@@ -33,9 +33,11 @@ struct RunningScan
 };
 
 // The scan's own tuning: no DiSEqC, FEC code, tune, let messages run, wait 3 s,
-// query; with higher accuracy two more readings averaged by truncation.
+// query; with higher accuracy two more readings averaged by truncation. The
+// accuracy box is read after the first reading, as the user may tick it while
+// the point is measured.
 receiver::Reading measure(int symbolRateKs, int *frequencyMHz, int polarization, int lofMHz,
-                          bool moreReadings)
+                          const QCheckBox *moreReadings)
 {
     receiver::SetSatPatRate(DeviceLibrary, TuneFecCode);
     receiver::TuneSatChannel(DeviceLibrary, symbolRateKs, frequencyMHz, polarization, lofMHz);
@@ -44,7 +46,7 @@ receiver::Reading measure(int symbolRateKs, int *frequencyMHz, int polarization,
     const receiver::QuerySignalFn query = receiver::resolveQuerySignal(DeviceLibrary);
     receiver::Reading first;
     receiver::QuerySignalWith(query, first);
-    if (!moreReadings)
+    if (!moreReadings->isChecked())
         return first;
     receiver::Reading second, third;
     platform::waitMs(2000);
@@ -108,7 +110,8 @@ void TForm1::SpeedButton3Click()
             const transponders::TransponderLine fields = transponders::splitTransponderLine(line);
             int frequencyMHz = platform::StrToInt(fields.frequency);
             polarization = transponders::scanPolarizationIndex(fields.polarization);
-            if (const auto entry = transponders::fecEntryFor(fields.fec, fields.system))
+            if (const auto entry =
+                    transponders::fecEntryFor(fields.fec, fields.system, fields.comment))
                 ComboBox6->setCurrentIndex(*entry);
             const int symbolRateKs = platform::StrToInt(fields.symbolRate);
             TuneFecCode = receiver::fecCodeForIndex(ComboBox6->currentIndex());
@@ -116,7 +119,7 @@ void TForm1::SpeedButton3Click()
                 receiver::lofFor(frequencyMHz, ComboBox5->currentText(), Edit3->text());
 
             const receiver::Reading reading =
-                measure(symbolRateKs, &frequencyMHz, polarization, lofMHz, CheckBox1->isChecked());
+                measure(symbolRateKs, &frequencyMHz, polarization, lofMHz, CheckBox1);
 
             if (!CheckBox2->isChecked() || reading.quality != 0)
                 Form2->addLine(scan::resultLine(line, reading.quality, reading.level));

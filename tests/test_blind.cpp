@@ -217,7 +217,10 @@ void TestBlind::symbolRateList_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("rates");
     QTest::addColumn<QString>("badEntry"); // null: the list ends without an error
-    QTest::newRow("no final comma") << "3333,4444" << QList<int>{3333} << QString();
+    QTest::newRow("no final comma") << "3333,4444" << QList<int>{3333, 4444} << QString();
+    QTest::newRow("blank after final comma") << "3333, " << QList<int>{3333} << QString();
+    QTest::newRow("one entry, no comma") << " 27500" << QList<int>{27500} << QString();
+    QTest::newRow("letters after final comma") << "3333,x" << QList<int>{3333} << "x";
     QTest::newRow("leading blanks") << " 4800,  5600," << QList<int>{4800, 5600} << QString();
     QTest::newRow("default list") << "3333,4444, 4800, 5600, 12000, 22000,27500,26500,29800,30000,"
                                   << QList<int>{3333,  4444,  4800,  5600,  12000,
@@ -270,7 +273,7 @@ void TestBlind::pointOrder_data()
         << QStringList{"3000 3900 0 9750"};
     QTest::newRow("several without final comma")
         << "RadioButton2;Edit6=3333,4444;Edit1=12000;Edit2=12000;LMDTextRadioButton2"
-        << QStringList{"3333 12000 1 10600"};
+        << QStringList{"3333 12000 1 10600", "4444 12000 1 10600"};
     QTest::newRow("several, default list")
         << "RadioButton2;Edit1=12000;Edit2=12000;LMDTextRadioButton1"
         << QStringList{"3333 12000 0 10600",  "4444 12000 0 10600",  "4800 12000 0 10600",
@@ -574,7 +577,9 @@ void TestBlind::conversionErrorSkipsEndSteps()
     QCOMPARE(f.dialogs.errors, QStringList{error});
     QCOMPARE(f.sim.journal(), journal);
     QCOMPARE(Form3->ListBox1->count(), lines);
-    QVERIFY(!Form3->SpeedButton1->isEnabled());
+    // The search can be started again once the field is mended; the save
+    // button and the stop caption stay as they were.
+    QVERIFY(Form3->SpeedButton1->isEnabled());
     QVERIFY(!Form3->SpeedButton3->isEnabled());
     QCOMPARE(Form3->SpeedButton2->text(), kStop);
 }

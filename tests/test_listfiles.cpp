@@ -196,15 +196,27 @@ void TestListFiles::lineSplitting_data()
     QTest::newRow("comment after system") << "10719,V,27500,34,DVB-S;abc"
                                           << "10719"
                                           << "V"
-                                          << "27500,34,DVB-S"
-                                          << ""
-                                          << "";
+                                          << "27500"
+                                          << "34"
+                                          << "DVB-S";
     QTest::newRow("S2 with modulation comment") << "10714,H,22000,23,S2;8PSK"
                                                 << "10714"
                                                 << "H"
-                                                << "22000,23,S2"
+                                                << "22000"
+                                                << "23"
+                                                << "S2";
+    QTest::newRow("comment straight after FEC") << "12224,R,21500,23;8PSK"
+                                                << "12224"
+                                                << "R"
+                                                << "21500"
                                                 << ""
-                                                << "";
+                                                << "23";
+    QTest::newRow("semicolon before polarization") << "10719;V,27500"
+                                                   << ""
+                                                   << ""
+                                                   << "719"
+                                                   << ""
+                                                   << "";
     QTest::newRow("no comma") << "abc"
                               << ""
                               << ""
@@ -271,31 +283,56 @@ void TestListFiles::fecChoice_data()
 {
     QTest::addColumn<QString>("fec");
     QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("comment");
     QTest::addColumn<int>("entry"); // -1: unchanged
     const char *fecs[] = {"12", "23", "34", "56", "78", "35", "45", "89", "91", "67"};
     const int dvbs[] = {0, 1, 2, 3, 4, 6, 9, 11, 12, 2};
     const int s2[] = {-1, 14, 15, 16, -1, 13, -1, 17, 18, -1};
+    const int s2Qpsk[] = {5, 7, 8, 10, -1, 6, 9, 11, 12, -1};
     for (int i = 0; i < 10; ++i) {
-        QTest::addRow("%s DVB-S", fecs[i]) << fecs[i] << "DVB-S" << dvbs[i];
-        QTest::addRow("%s S2", fecs[i]) << fecs[i] << "S2" << s2[i];
-        QTest::addRow("%s s2", fecs[i]) << fecs[i] << "s2" << s2[i];
+        QTest::addRow("%s DVB-S", fecs[i]) << fecs[i] << "DVB-S"
+                                           << "" << dvbs[i];
+        QTest::addRow("%s S2", fecs[i]) << fecs[i] << "S2"
+                                        << "" << s2[i];
+        QTest::addRow("%s s2", fecs[i]) << fecs[i] << "s2"
+                                        << "" << s2[i];
+        QTest::addRow("%s S2;8PSK", fecs[i]) << fecs[i] << "S2"
+                                             << "8PSK" << s2[i];
+        QTest::addRow("%s S2;QPSK", fecs[i]) << fecs[i] << "S2"
+                                             << "QPSK" << s2Qpsk[i];
+        QTest::addRow("%s s2;qpsk", fecs[i]) << fecs[i] << "s2"
+                                             << "qpsk" << s2Qpsk[i];
+        // The comment counts only beside an S2 system field.
+        QTest::addRow("%s DVB-S;QPSK", fecs[i]) << fecs[i] << "DVB-S"
+                                                << "QPSK" << dvbs[i];
     }
+    QTest::newRow("QPSK not first in the comment") << "34"
+                                                   << "S2"
+                                                   << " QPSK" << 15;
     QTest::newRow("DVB-S2 text") << "34"
-                                 << "DVB-S2" << -1;
+                                 << "DVB-S2"
+                                 << "" << -1;
     QTest::newRow("small dvb-s") << "34"
-                                 << "dvb-s" << -1;
+                                 << "dvb-s"
+                                 << "" << -1;
     QTest::newRow("empty fec") << ""
-                               << "DVB-S" << -1;
+                               << "DVB-S"
+                               << "" << -1;
+    QTest::newRow("empty fec, QPSK") << ""
+                                     << "S2"
+                                     << "QPSK" << -1;
     QTest::newRow("free text system") << "34"
-                                      << "VOA" << -1;
+                                      << "VOA"
+                                      << "" << -1;
 }
 
 void TestListFiles::fecChoice()
 {
     QFETCH(QString, fec);
     QFETCH(QString, system);
+    QFETCH(QString, comment);
     QFETCH(int, entry);
-    QCOMPARE(fecEntryFor(fec, system).value_or(-1), entry);
+    QCOMPARE(fecEntryFor(fec, system, comment).value_or(-1), entry);
 }
 
 void TestListFiles::polarization()

@@ -1,15 +1,19 @@
 #include "app/form1.h"
 #include "app/globals.h"
 #include "monitor/form5.h"
+#include "monitor/graphiclabel.h"
+#include "monitor/pageserver.h"
 #include "platform/wait.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -62,8 +66,8 @@ private slots:
     void missingExportsStillStartMeter();
     void converterChoiceShowsOwnFrequency_data();
     void converterChoiceShowsOwnFrequency();
-    void stopDuringTuningWins_data();
     void stopDuringTuningWins();
+    void levelWindowClosedDuringTuningEndsAfterOneTick();
 };
 
 void TestLock::lofOutcome_data()
@@ -307,16 +311,8 @@ void TestLock::converterChoiceShowsOwnFrequency()
     QCOMPARE(Form1->Edit3->text(), QStringLiteral("5150"));
 }
 
-void TestLock::stopDuringTuningWins_data()
-{
-    QTest::addColumn<bool>("closeWindow"); // else press Stop
-    QTest::newRow("Stop") << false;
-    QTest::newRow("level window closed") << true;
-}
-
 void TestLock::stopDuringTuningWins()
 {
-    QFETCH(bool, closeWindow);
     ProgramFixture f;
     fill(QStringLiteral("11766"), QStringLiteral("27500"));
     f.sim.clearJournal();
@@ -326,17 +322,42 @@ void TestLock::stopDuringTuningWins()
         ++points;
         QVERIFY(f.sim.journal().contains(QStringLiteral("TuneSatChannel 27500 11766 0 10600")));
         QVERIFY(!f.sim.journal().contains(QStringLiteral("QuerySignal")));
-        if (closeWindow)
-            Form5->close();
-        else
-            Form1->SpeedButton2->click();
+        Form1->SpeedButton2->click();
     });
     lock();
     QCOMPARE(points, 1);
     QCOMPARE(f.sim.journal().last(), QStringLiteral("QuerySignal"));
     QVERIFY(idle());
     QVERIFY(Form1->SpeedButton3->isEnabled());
-    QCOMPARE(MeterState, closeWindow ? 5 : 1);
+    QCOMPARE(MeterState, 1);
+}
+
+void TestLock::levelWindowClosedDuringTuningEndsAfterOneTick()
+{
+    monitor::setPagePortForTesting(quint16(0));
+    const auto portBack = qScopeGuard([] { monitor::setPagePortForTesting(std::nullopt); });
+    ProgramFixture f;
+    fill(QStringLiteral("11766"), QStringLiteral("27500"));
+    Form1->CheckBox3->setChecked(true);
+    Form1->CheckBox5->setChecked(true);
+    platform::setProcessMessagesHook([&] { Form5->close(); });
+    lock();
+    platform::setProcessMessagesHook({});
+    // The meter runs on: its next tick runs completely, then it ends.
+    QCOMPARE(MeterState, 5);
+    QVERIFY(Form1->LMDHiTimer1->isActive());
+    QVERIFY(!Form1->SpeedButton1->isEnabled());
+    f.sim.clearJournal();
+    f.sim.pushReading(52, 40);
+    Form1->LMDHiTimer1Timer();
+    QCOMPARE(f.sim.journal(), QStringList{QStringLiteral("QuerySignal")});
+    QCOMPARE(Form5->LMDGraphicLabel2->text(), QStringLiteral("52"));
+    QCOMPARE(Form5->LMDGraphicLabel1->text(), QStringLiteral("40"));
+    QCOMPARE(f.startedClips, QStringList{QStringLiteral("LMDWaveComp2")});
+    QVERIFY(QFile::exists(f.path(QStringLiteral("level.html"))));
+    QVERIFY(idle());
+    QVERIFY(Form1->SpeedButton3->isEnabled());
+    Form1->SpeedButton2Click(); // the page server a lock started
 }
 
 ORVANTA_TEST(TestLock)

@@ -198,15 +198,15 @@ void TestMeter::sounds()
     ProgramFixture f;
     startMeter(f);
     Form1->CheckBox3->setChecked(ticked);
-    monitor::SoundClip::clearStartedClips();
+    f.startedClips.clear();
     f.sim.pushReading(q, 10);
     Form1->LMDHiTimer1Timer();
-    QCOMPARE(monitor::SoundClip::startedClips(), started);
+    QCOMPARE(f.startedClips, started);
     // The level plays no part.
-    monitor::SoundClip::clearStartedClips();
+    f.startedClips.clear();
     f.sim.pushReading(q, 99);
     Form1->LMDHiTimer1Timer();
-    QCOMPARE(monitor::SoundClip::startedClips(), started);
+    QCOMPARE(f.startedClips, started);
 }
 
 void TestMeter::clipFormats_data()
@@ -382,7 +382,7 @@ void TestMeter::levelWindowCloseEndsAfterFullTick()
     ProgramFixture f;
     startMeter(f);
     Form1->CheckBox3->setChecked(true);
-    monitor::SoundClip::clearStartedClips();
+    f.startedClips.clear();
     Form5->close();
     QCOMPARE(MeterState, 5);
     QVERIFY(!Form5->isVisible());
@@ -392,7 +392,7 @@ void TestMeter::levelWindowCloseEndsAfterFullTick()
     Form1->LMDHiTimer1Timer();
     QCOMPARE(queries(f), 1);
     QCOMPARE(Form5->LMDGraphicLabel2->text(), QStringLiteral("52"));
-    QCOMPARE(monitor::SoundClip::startedClips(), QStringList{QStringLiteral("LMDWaveComp2")});
+    QCOMPARE(f.startedClips, QStringList{QStringLiteral("LMDWaveComp2")});
     QVERIFY(!Form1->LMDHiTimer1->isActive());
     QVERIFY(Form1->SpeedButton1->isEnabled());
     QVERIFY(Form1->SpeedButton3->isEnabled());
@@ -431,7 +431,7 @@ void TestMeter::stopInsideTickWins()
     ProgramFixture f;
     startMeter(f);
     Form1->CheckBox3->setChecked(true);
-    monitor::SoundClip::clearStartedClips();
+    f.startedClips.clear();
     int n = 0;
     platform::setProcessMessagesHook([&] {
         if (++n == point)
@@ -444,7 +444,7 @@ void TestMeter::stopInsideTickWins()
     QVERIFY(!Form5->isVisible());
     QVERIFY(Form1->SpeedButton1->isEnabled());
     // Nothing sounds after the user stopped.
-    QVERIFY(monitor::SoundClip::startedClips().isEmpty());
+    QVERIFY(f.startedClips.isEmpty());
 }
 
 void TestMeter::closeInsideTickEndsAtSameTick()

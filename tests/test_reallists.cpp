@@ -50,6 +50,7 @@ private slots:
     void everyEntryFillsTheFields();
     void knownLines_data();
     void knownLines();
+    void scanEach_data();
     void scanEach();
 
 private:
@@ -126,7 +127,15 @@ void TestRealLists::knownLines_data()
     QTest::newRow("S2 with modulation comment") << "channelscan_0192.ini"
                                                 << "10714,H,22000,23,S2;8PSK"
                                                 << "10714"
-                                                << "22000,23,S2" << 1 << 0 << 5;
+                                                << "22000" << 1 << 0 << 14;
+    QTest::newRow("S2 QPSK comment") << "channelscan_0100.ini"
+                                     << "10792,V,4936,34,S2;QPSK"
+                                     << "10792"
+                                     << "4936" << 0 << 0 << 8;
+    QTest::newRow("comment after FEC") << "channelscan_2310.ini"
+                                       << "12224,R,21500,23;8PSK"
+                                       << "12224"
+                                       << "21500" << 0 << 1 << 5;
     QTest::newRow("DVB-S without system") << "channelscan_0192.ini"
                                           << "10744,H,22000,56"
                                           << "10744"
@@ -174,40 +183,70 @@ void TestRealLists::knownLines()
     QTEST(Form1->ComboBox6->currentIndex(), "fec");
 }
 
-// A scan of each satellite with the simulated receiver runs to its end, or
-// stops at a line whose numbers do not convert (such as "22000,23,S2" before a
-// ";" comment) with the conversion message; either way nothing stays locked.
+// A scan of each satellite with the simulated receiver. Every list runs to its
+// end over its transponder lines; the only stops are lines that are no
+// transponders at all and that the list rules still take as entries.
+void TestRealLists::scanEach_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("stopLine"); // 0: runs to the end
+    QTest::addColumn<QString>("stopText");
+    struct Stop
+    {
+        int line = 0;
+        QString text;
+    };
+    const QMap<QString, Stop> stops = {
+        // "LOF=…" of a section after the transponders: the last lines but one.
+        {"tsreader_Satellites_0130.ini", {91, ""}},
+        {"tsreader_Satellites_2650.ini", {45, ""}},
+        {"tsreader_Satellites_2860.ini", {11, ""}},
+        {"tsreader_Satellites_3020.ini", {52, ""}},
+        {"tsreader_Satellites_backup-09162005_2650.ini", {49, ""}},
+        // A terrestrial list: its first "entry" is a column heading.
+        {"actuator_TerFiles_0000.ini", {1, " Channelname"}},
+    };
+    for (const QString &file : realLists().keys()) {
+        const Stop stop = stops.value(file);
+        QTest::newRow(qPrintable(file)) << file << stop.line << stop.text;
+    }
+}
+
 void TestRealLists::scanEach()
 {
+    QFETCH(QString, file);
+    QFETCH(int, stopLine);
+    QFETCH(QString, stopText);
     FixtureOptions o;
     o.lists = m_lists;
     ProgramFixture f(o);
-    int completed = 0;
-    int caught = 0;
-    for (int item = 0; item < Form1->ComboBox3->count(); ++item) {
-        Form1->ComboBox3->setCurrentIndex(item);
-        Form1->ComboBox3Change();
-        f.dialogs.errors.clear();
-        Form1->SpeedButton3->click();
-        const QString file = SatelliteFiles[item];
-        if (f.dialogs.errors.isEmpty()) {
-            ++completed;
-            caught += CaughtCount;
-            QCOMPARE(Form2->Label8->text(), QString::number(Form1->ComboBox4->count()));
-        } else {
-            QCOMPARE(f.dialogs.errors.size(), 1);
-            QVERIFY2(f.dialogs.errors[0].endsWith("' is not a valid integer value"),
-                     qPrintable(file));
+    Form1->ComboBox3->setCurrentIndex(itemOf(file));
+    Form1->ComboBox3Change();
+    const int lines = Form1->ComboBox4->count();
+    QVERIFY(lines > 0);
+    Form1->SpeedButton3->click();
+    if (stopLine == 0) {
+        QCOMPARE(f.dialogs.errors, QStringList{});
+        QCOMPARE(Form2->Label8->text(), QString::number(lines));
+        // The simulated receiver treats the list's own lines as carriers; the
+        // one list in kHz and symbols per second tunes nowhere near them.
+        if (file == QLatin1String("tsreader_SDX_0192.ini"))
+            QCOMPARE(CaughtCount, 0);
+        else
+            QVERIFY2(CaughtCount > 0, qPrintable(file));
+    } else {
+        QCOMPARE(f.dialogs.errors.size(), 1);
+        QCOMPARE(f.dialogs.errors[0],
+                 QStringLiteral("'%1' is not a valid integer value").arg(stopText));
+        QCOMPARE(Form2->Label8->text(), QString::number(stopLine));
+        if (stopText.isEmpty()) {
+            // Only the section's own lines follow: every transponder was scanned.
+            QVERIFY(!Form1->ComboBox4->itemText(stopLine - 1).contains(QLatin1Char(',')));
+            QVERIFY(Form1->ComboBox4->itemText(stopLine - 2).contains(QLatin1Char(',')));
         }
-        QVERIFY2(Form1->SpeedButton1->isEnabled() && Form2->SpeedButton1->isEnabled(),
-                 qPrintable(file));
-        QCOMPARE(Form2->SpeedButton2->text(), QStringLiteral("Отмена"));
     }
-    // Lists whose lines all convert run to their end; most real lists stop at
-    // an "S2;8PSK" line or at a trailing "LOF=" line of another section.
-    QVERIFY(completed >= 3);
-    // The simulated receiver treats the lists' own lines as carriers.
-    QVERIFY(caught > 30);
+    QVERIFY(Form1->SpeedButton1->isEnabled() && Form2->SpeedButton1->isEnabled());
+    QCOMPARE(Form2->SpeedButton2->text(), QStringLiteral("Отмена"));
 }
 
 ORVANTA_TEST(TestRealLists)

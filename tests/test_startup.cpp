@@ -308,7 +308,16 @@ void TestStartup::choosingTransponder_data()
                              << "27500" << 0 << 1 << 5;
     QTest::newRow("comment after system") << "10719,V,27500,34,DVB-S;abc"
                                           << "10719"
-                                          << "27500,34,DVB-S" << 0 << 0 << 5;
+                                          << "27500" << 0 << 0 << 2;
+    QTest::newRow("S2 8PSK comment") << "10714,H,22000,23,S2;8PSK"
+                                     << "10714"
+                                     << "22000" << 1 << 0 << 14;
+    QTest::newRow("S2 QPSK comment") << "11303,H,30000,23,S2;QPSK"
+                                     << "11303"
+                                     << "30000" << 1 << 0 << 7;
+    QTest::newRow("comment straight after FEC") << "12224,R,21500,23;8PSK"
+                                                << "12224"
+                                                << "21500" << 0 << 1 << 5;
     QTest::newRow("no comma") << "abc"
                               << ""
                               << "c" << 0 << 0 << 5;

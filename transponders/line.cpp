@@ -6,6 +6,11 @@ TransponderLine splitTransponderLine(const QString &line)
 {
     TransponderLine out;
     QString s = line;
+    const qsizetype semicolon = s.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0) {
+        out.comment = s.mid(semicolon + 1);
+        s.truncate(semicolon);
+    }
     qsizetype comma = s.indexOf(QLatin1Char(','));
     if (comma >= 0) {
         out.frequency = s.left(comma);
@@ -17,11 +22,6 @@ TransponderLine splitTransponderLine(const QString &line)
     // The letter and its comma go, whatever the field's length.
     s = s.mid(2);
 
-    const qsizetype semicolon = s.indexOf(QLatin1Char(';'));
-    if (semicolon >= 0) {
-        out.symbolRate = s.left(semicolon);
-        return out;
-    }
     comma = s.indexOf(QLatin1Char(','));
     if (comma < 0) {
         out.symbolRate = s;
@@ -57,7 +57,7 @@ int scanPolarizationIndex(const QString &letter)
     return letter == QLatin1String("H") || letter == QLatin1String("L") ? 1 : 0;
 }
 
-std::optional<int> fecEntryFor(const QString &fec, const QString &system)
+std::optional<int> fecEntryFor(const QString &fec, const QString &system, const QString &comment)
 {
     if (fec.isEmpty())
         return std::nullopt;
@@ -65,19 +65,23 @@ std::optional<int> fecEntryFor(const QString &fec, const QString &system)
     {
         const char *fec;
         int dvbs;
-        int s2; // -1: unchanged
+        int s2;     // 8PSK; -1: unchanged
+        int s2Qpsk; // -1: unchanged
     };
     static constexpr Row kRows[] = {
-        {"12", 0, -1}, {"23", 1, 14}, {"34", 2, 15},  {"56", 3, 16},  {"78", 4, -1},
-        {"35", 6, 13}, {"45", 9, -1}, {"89", 11, 17}, {"91", 12, 18},
+        {"12", 0, -1, 5},  {"23", 1, 14, 7},   {"34", 2, 15, 8},
+        {"56", 3, 16, 10}, {"78", 4, -1, -1},  {"35", 6, 13, 6},
+        {"45", 9, -1, 9},  {"89", 11, 17, 11}, {"91", 12, 18, 12},
     };
     const Row *row = nullptr;
     for (const Row &r : kRows)
         if (fec == QLatin1String(r.fec))
             row = &r;
     if (system == QLatin1String("S2") || system == QLatin1String("s2")) {
-        if (row && row->s2 >= 0)
-            return row->s2;
+        const bool qpsk = comment.startsWith(QLatin1String("QPSK"), Qt::CaseInsensitive);
+        const int entry = row ? (qpsk ? row->s2Qpsk : row->s2) : -1;
+        if (entry >= 0)
+            return entry;
         return std::nullopt;
     }
     if (system == QLatin1String("DVB-S"))

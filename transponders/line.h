@@ -12,6 +12,9 @@ struct TransponderLine
     QString symbolRate;
     QString fec;    // empty when the line carries no FEC field
     QString system; // meaningful only with a non-empty fec
+    // Text after the first ";": public lists put the modulation there
+    // ("10714,H,22000,23,S2;8PSK"). The fields come from the text before it.
+    QString comment;
 };
 
 TransponderLine splitTransponderLine(const QString &line);
@@ -29,7 +32,9 @@ std::optional<PolarizationChoice> polarizationFor(const QString &letter);
 int scanPolarizationIndex(const QString &letter);
 
 // The FEC list entry that the FEC and system fields choose, or nothing when
-// they leave the choice as it was.
-std::optional<int> fecEntryFor(const QString &fec, const QString &system);
+// they leave the choice as it was. A DVB-S2 line whose comment names QPSK
+// ("S2;QPSK") takes the QPSK entries instead of the 8PSK column.
+std::optional<int> fecEntryFor(const QString &fec, const QString &system,
+                               const QString &comment = QString());
 
 } // namespace transponders

@@ -3,6 +3,9 @@
 #include "platform/cp1251.h"
 #include "platform/textfile.h"
 
+#include <QFile>
+#include <algorithm>
+
 namespace transponders {
 
 namespace {
@@ -36,7 +39,7 @@ struct EntryRule
             inRegion = false;
         const qsizetype eq = line.indexOf('=');
         if (eq >= 0 && inRegion && !line.startsWith(QByteArrayView("0=")))
-            entries << platform::fromCp1251(line.sliced(eq + 1));
+            entries << platform::fromListText(line.sliced(eq + 1));
         return true;
     }
 };
@@ -45,15 +48,25 @@ struct EntryRule
 
 QString ReadSatelliteName(const QString &path)
 {
+    return readSatelliteNameNative(QFile::encodeName(path));
+}
+
+QString readSatelliteNameNative(const QByteArray &nativePath)
+{
     NameRule rule;
-    platform::readLines(path, std::ref(rule));
-    return platform::fromCp1251(rule.name);
+    platform::readLinesNative(nativePath, std::ref(rule));
+    return platform::fromListText(rule.name);
 }
 
 QStringList readTransponderEntries(const QString &path)
 {
+    return readTransponderEntriesNative(QFile::encodeName(path));
+}
+
+QStringList readTransponderEntriesNative(const QByteArray &nativePath)
+{
     EntryRule rule;
-    platform::readLines(path, std::ref(rule));
+    platform::readLinesNative(nativePath, std::ref(rule));
     return rule.entries;
 }
 
@@ -61,7 +74,7 @@ QString satelliteNameFromText(QByteArrayView text)
 {
     NameRule rule;
     platform::splitLines(text, std::ref(rule));
-    return platform::fromCp1251(rule.name);
+    return platform::fromListText(rule.name);
 }
 
 QStringList entriesFromText(QByteArrayView text)
@@ -74,6 +87,23 @@ QStringList entriesFromText(QByteArrayView text)
 bool isListFileName(const QString &name)
 {
     return name.contains(QLatin1String(".ini"), Qt::CaseInsensitive);
+}
+
+QList<ListFileName> findListFiles(const QString &dir)
+{
+    QList<ListFileName> found;
+    for (const QByteArray &native : platform::directoryEntries(dir)) {
+        QString shown = platform::fromListText(native);
+        if (isListFileName(shown))
+            found.append({std::move(shown), native});
+    }
+    // Folders list their entries in no particular order here; by name, as the
+    // lists' own systems show them, the satellite list reads the same everywhere.
+    std::stable_sort(found.begin(), found.end(), [](const ListFileName &a, const ListFileName &b) {
+        const int byName = QString::compare(a.shown, b.shown, Qt::CaseInsensitive);
+        return byName != 0 ? byName < 0 : a.native < b.native;
+    });
+    return found;
 }
 
 } // namespace transponders

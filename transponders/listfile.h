@@ -11,11 +11,14 @@ namespace transponders {
 // Reading stops at the first "DVB" line, since nothing after it can change the
 // name. Raises platform::IoError when the file cannot be read.
 QString ReadSatelliteName(const QString &path);
+// The same for a path in the file system's own bytes.
+QString readSatelliteNameNative(const QByteArray &nativePath);
 
 // The transponder entries: inside the region a "DVB" line opens and an
 // "[UPDATE]" line closes, every line with "=" not beginning with "0=" gives
 // its text after the first "=". Raises platform::IoError.
 QStringList readTransponderEntries(const QString &path);
+QStringList readTransponderEntriesNative(const QByteArray &nativePath);
 
 // The same rules over a list file's bytes in memory.
 QString satelliteNameFromText(QByteArrayView text);
@@ -24,5 +27,16 @@ QStringList entriesFromText(QByteArrayView text);
 // True when a directory entry name is a list file name: it contains ".ini",
 // compared without regard to case.
 bool isListFileName(const QString &name);
+
+// A list file found in a folder: its name as shown and as the file system's
+// bytes (they differ for names that are no valid UTF-8).
+struct ListFileName
+{
+    QString shown;
+    QByteArray native;
+};
+// The list files of `dir`, every kind of entry whose name contains ".ini",
+// sorted by name regardless of case, ties by their bytes.
+QList<ListFileName> findListFiles(const QString &dir);
 
 } // namespace transponders

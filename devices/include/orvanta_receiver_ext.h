@@ -27,14 +27,15 @@ extern "C" {
 #define ORVANTA_VALID_BER 0x08u
 #define ORVANTA_VALID_UNCORRECTED 0x10u
 
-struct OrvantaSignalEx {
-    uint32_t size;    // set by the caller: sizeof(struct OrvantaSignalEx)
-    uint32_t version; // set by the library: the version it filled in
-    uint32_t valid;   // ORVANTA_VALID_* bits; a field without its bit is unknown
-    uint32_t lockFlags;       // ORVANTA_LOCK_* bits
-    int32_t cnDeciDb;         // carrier to noise, 0.1 dB
-    int32_t levelDeciDbm;     // signal level, 0.1 dBm (only where the driver gives dBm)
-    double ber;               // bit error ratio, 0..1
+struct OrvantaSignalEx
+{
+    uint32_t size;              // set by the caller: sizeof(struct OrvantaSignalEx)
+    uint32_t version;           // set by the library: the version it filled in
+    uint32_t valid;             // ORVANTA_VALID_* bits; a field without its bit is unknown
+    uint32_t lockFlags;         // ORVANTA_LOCK_* bits
+    int32_t cnDeciDb;           // carrier to noise, 0.1 dB
+    int32_t levelDeciDbm;       // signal level, 0.1 dBm (only where the driver gives dBm)
+    double ber;                 // bit error ratio, 0..1
     uint64_t uncorrectedBlocks; // count since the last tune
 };
 

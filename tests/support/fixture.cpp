@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/globals.h"
+#include "monitor/soundclip.h"
 #include "platform/library.h"
 #include "platform/wait.h"
 
@@ -75,6 +76,7 @@ ProgramFixture::ProgramFixture(const FixtureOptions &options)
     platform::setWaitFunction([this](int ms) { waits << ms; });
     platform::setProcessMessagesHook({});
     platform::clearEndRequest();
+    monitor::SoundClip::setStartObserver([this](const QString &name) { startedClips << name; });
 
     // The same library file stays loaded across fixtures: clear its state.
     const QString libPath =
@@ -103,6 +105,7 @@ ProgramFixture::~ProgramFixture()
         destroyForms();
     platform::setWaitFunction({});
     platform::setProcessMessagesHook({});
+    monitor::SoundClip::setStartObserver({});
     platform::setLibrarySearchDirs({});
     platform::clearEndRequest();
     resetGlobals();

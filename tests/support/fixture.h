@@ -62,7 +62,8 @@ public:
     void writeList(const QString &name, const QByteArray &bytes);
 
     platform::RecordingDialogs dialogs;
-    QList<int> waits; // every platform wait, in ms, in order
+    QList<int> waits;         // every platform wait, in ms, in order
+    QStringList startedClips; // every sound clip started, by name, in order
     SimControl sim;
 
 private:
