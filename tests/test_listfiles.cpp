@@ -265,8 +265,7 @@ void TestListFiles::lineSplitting()
     QTEST(t.polarization, "polarization");
     QTEST(t.symbolRate, "symbolRate");
     QTEST(t.fec, "fec");
-    if (!t.fec.isEmpty())
-        QTEST(t.system, "system");
+    QTEST(t.system, "system");
 }
 
 void TestListFiles::fecChoice_data()
