@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <iconv.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -97,6 +98,31 @@ void TestFiles::cp1251RoundTrip()
         all.append(char(b));
     QCOMPARE(platform::toCp1251(platform::fromCp1251(all)), all);
     QCOMPARE(platform::toCp1251(u"Ёё№€ü"), QByteArray("\xa8\xb8\xb9\x88?"));
+
+    // The upper half byte by byte against the C library's table, both ways: a
+    // round trip alone does not see two characters swapped.
+    const iconv_t cd = iconv_open("UTF-8", "CP1251");
+    QVERIFY(cd != iconv_t(-1));
+    QList<int> unassigned;
+    for (int b = 0x80; b < 0x100; ++b) {
+        char in = char(b);
+        char out[8] = {};
+        char *inp = &in, *outp = out;
+        size_t inLeft = 1, outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        QString expected;
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1)) {
+            unassigned << b;
+            expected = QChar(char16_t(b)); // kept as the control character of that number
+        } else {
+            expected = QString::fromUtf8(out, outp - out);
+        }
+        const QByteArray byte(1, char(b));
+        QVERIFY2(platform::fromCp1251(byte) == expected, qPrintable(QString::number(b, 16)));
+        QVERIFY2(platform::toCp1251(expected) == byte, qPrintable(QString::number(b, 16)));
+    }
+    iconv_close(cd);
+    QCOMPARE(unassigned, QList<int>{0x98});
 }
 
 void TestFiles::exportNames_data()

@@ -128,6 +128,8 @@ void TestListFiles::entries_data()
         << QByteArray("[DVB]\n1=a\n[UPDATE]\n2=b\nx=DVB-S\n3=c\n")
         << QStringList{"a", "DVB-S", "c"};
     QTest::newRow("0= skipped, 10= taken") << QByteArray("[DVB]\n0=5\n10=x\n") << QStringList{"x"};
+    QTest::newRow("only 0= skipped: 01=, 00=, 0 = taken")
+        << QByteArray("[DVB]\n01=x\n00=y\n0 =z\n0=3\n") << QStringList{"x", "y", "z"};
     QTest::newRow("text after first =") << QByteArray("[DVB]\n1=a=b\n") << QStringList{"a=b"};
     QTest::newRow("lines without = ignored")
         << QByteArray("[DVB]\n;comment\n\n1=a\n") << QStringList{"a"};
@@ -275,8 +277,7 @@ void TestListFiles::lineSplitting()
     QTEST(t.polarization, "polarization");
     QTEST(t.symbolRate, "symbolRate");
     QTEST(t.fec, "fec");
-    if (!t.fec.isEmpty())
-        QTEST(t.system, "system");
+    QTEST(t.system, "system");
 }
 
 void TestListFiles::fecChoice_data()

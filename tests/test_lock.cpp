@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 using testing_support::FixtureOptions;
 using testing_support::ProgramFixture;
@@ -120,6 +121,23 @@ void TestLock::fecCodeSent_data()
     QTest::newRow("entry 5") << 5 << 101;
     QTest::newRow("entry 18") << 18 << 114;
     QTest::newRow("none") << -1 << 0;
+    // Every other entry, so that two neighbouring codes swapped show.
+    for (auto [entry, code] : {std::pair{1, 23},
+                               {3, 56},
+                               {4, 78},
+                               {6, 102},
+                               {7, 103},
+                               {8, 104},
+                               {9, 105},
+                               {10, 106},
+                               {11, 107},
+                               {12, 108},
+                               {13, 109},
+                               {14, 110},
+                               {15, 111},
+                               {16, 112},
+                               {17, 113}})
+        QTest::addRow("entry %d", entry) << entry << code;
 }
 
 void TestLock::fecCodeSent()

@@ -71,6 +71,23 @@ void startMeter()
     Form1->SpeedButton1->click();
 }
 
+// The request limit answersEveryPath() runs the server with, small enough for
+// rows on either side of it.
+constexpr qint64 kRequestLimit = 1024;
+
+// A POST of exactly `size` bytes, headers and body together.
+QByteArray postOfSize(qint64 size)
+{
+    const QByteArray head = "POST / HTTP/1.1\r\nContent-Length: ";
+    QByteArray length = "0";
+    qint64 bodySize = 0;
+    do { // the length's own digits count too
+        bodySize = size - head.size() - length.size() - 4;
+        length = QByteArray::number(bodySize);
+    } while (head.size() + length.size() + 4 + bodySize != size);
+    return head + length + "\r\n\r\n" + QByteArray(bodySize, 'b');
+}
+
 // Runs the program on a free port for the test's lifetime.
 struct TestPort
 {
@@ -201,6 +218,9 @@ void TestPage::answersEveryPath_data()
         << true;
     QTest::newRow("DELETE") << QByteArray("DELETE / HTTP/1.1\r\n\r\n") << QByteArray("405")
                             << false;
+    QTest::newRow("request at the limit") << postOfSize(kRequestLimit) << QByteArray("200") << true;
+    QTest::newRow("request a byte over the limit")
+        << postOfSize(kRequestLimit + 1) << QByteArray("413 Payload Too Large") << false;
 }
 
 void TestPage::answersEveryPath()
@@ -211,10 +231,17 @@ void TestPage::answersEveryPath()
     ProgramFixture f;
     Form1->writePage(45, 67);
     monitor::PageServer server;
+    monitor::PageServer::Limits limits;
+    limits.maxRequestBytes = kRequestLimit;
+    server.setLimits(limits);
     server.start(0);
-    // exchange() returns only once the server closed the connection.
+    // exchange() returns once the server closed the connection, or when it
+    // gave up waiting for more.
+    QElapsedTimer closing;
+    closing.start();
     const QByteArray answer = exchange(server.port(), request);
     QVERIFY2(answer.startsWith("HTTP/1.1 " + status), answer.constData());
+    QVERIFY2(closing.elapsed() < 2000, "the connection was left open");
     if (status == "200") {
         QVERIFY(answer.contains("\r\nContent-Type: text/html\r\n"));
         QVERIFY(answer.contains("\r\nContent-Length: 151\r\n"));

@@ -107,7 +107,15 @@ void TestRealLists::everyEntryFillsTheFields()
             const QString edit1 = Form1->Edit1->text();
             QVERIFY2(line.startsWith(edit1 + ',') || (edit1.isEmpty() && !line.contains(',')),
                      qPrintable(line));
-            QVERIFY2(line.contains(Form1->Edit2->text()), qPrintable(line));
+            // The symbol rate is a whole field at its place: after the
+            // frequency, its comma and two characters for the letter and its
+            // comma, and ended by a comma, a semicolon or the line's end.
+            const QString edit2 = Form1->Edit2->text();
+            const qsizetype at = (line.contains(',') ? edit1.size() + 1 : 0) + 2;
+            const QString after = line.mid(at + edit2.size(), 1);
+            QVERIFY2(line.mid(at, edit2.size()) == edit2 &&
+                         (after.isEmpty() || after == "," || after == ";"),
+                     qPrintable(line + " | " + edit2));
             QVERIFY(Form1->ComboBox6->currentIndex() >= 0 && Form1->ComboBox6->currentIndex() < 19);
         }
     }

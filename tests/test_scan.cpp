@@ -248,18 +248,24 @@ void TestScan::showOnlyCaught()
 
 void TestScan::caughtBarsCarryFrequencyQualityAndColour()
 {
-    ProgramFixture f(
-        oneSatellite({"10700,H,27500", "10800,V,27500", "10900,V,27500", "11000,V,27500"}));
+    // The label is the frequency the tune leaves: the number, not the list's
+    // text, and what the receiver wrote back when it did.
+    ProgramFixture f(oneSatellite({"10700,H,27500", "10800,V,27500", "10900,V,27500",
+                                   "11000,V,27500", " +11100,V,27500", "11200,V,27500"}));
     chooseSatellite(QStringLiteral("Test Sat"));
     Form1->CheckBox4->setChecked(true);
-    for (int q : {40, 0, 41, 56})
+    f.sim.setTunedFrequency(11200, 11204);
+    for (int q : {40, 0, 41, 56, 30, 60})
         f.sim.pushReading(q, 1);
     Form1->SpeedButton3Click();
     const QList<scan::Bar> bars = Form4->Series1->bars();
-    QCOMPARE(bars.size(), 3);
     const QColor red(255, 0, 0), blue(0, 0, 255), green(0, 128, 0);
-    const QList<std::tuple<int, int, QString, QColor>> expected{
-        {1, 40, "10700", red}, {2, 41, "10900", blue}, {3, 56, "11000", green}};
+    const QList<std::tuple<int, int, QString, QColor>> expected{{1, 40, "10700", red},
+                                                                {2, 41, "10900", blue},
+                                                                {3, 56, "11000", green},
+                                                                {4, 30, "11100", red},
+                                                                {5, 60, "11204", green}};
+    QCOMPARE(bars.size(), expected.size());
     for (int i = 0; i < bars.size(); ++i) {
         QCOMPARE(bars[i].x, std::get<0>(expected[i]));
         QCOMPARE(bars[i].value, std::get<1>(expected[i]));
@@ -271,7 +277,7 @@ void TestScan::caughtBarsCarryFrequencyQualityAndColour()
     QVERIFY(!Form4->SpeedButton1->isHidden());
     QVERIFY(Form1->SpeedButton1->isEnabled());
     QVERIFY(Form2->SpeedButton1->isEnabled());
-    QCOMPARE(CaughtCount, 3);
+    QCOMPARE(CaughtCount, 5);
 }
 
 void TestScan::cancelSeenBeforeNextTransponder_data()

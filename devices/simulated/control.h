@@ -14,6 +14,10 @@ void Sim_SetJournaling(int enabled);
 // Readings served by the next queries, first in first out, before the sky
 // model answers again.
 void Sim_PushReading(int quality, int level);
+// From now on a tune asked for `askedMHz` writes `reportedMHz` back through its
+// frequency pointer, as a receiver that reports where it did tune. Other
+// frequencies are left as they were.
+void Sim_SetTunedFrequency(int askedMHz, int reportedMHz);
 // Carriers read from the lists at the last DW_InitDevCtl.
 int Sim_CarrierCount(void);
 // Journal (and journaling back on), scripted readings and sky back to their

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -27,6 +28,7 @@ struct State
     std::string journalText; // what Sim_Journal last handed out
     bool journaling = true;
     std::deque<std::pair<int, int>> script;
+    std::map<int, int> reportedFrequencies; // asked -> written back by a tune
 
     sim::Sky sky;
     bool initialised = false;
@@ -160,6 +162,9 @@ EXPORT int DW_TuneSatChannel(int symbolRateKs, int *frequencyMHz, int polarizati
     s.tunedFrequencyMHz = frequency;
     s.tune =
         s.tuned ? s.sky.tune(symbolRateKs, frequency, polarization, s.fecCode) : sim::TuneResult{};
+    if (const auto it = s.reportedFrequencies.find(frequency);
+        frequencyMHz && it != s.reportedFrequencies.end())
+        *frequencyMHz = it->second;
     return 1;
 }
 #endif
@@ -221,6 +226,13 @@ EXPORT void Sim_PushReading(int quality, int level)
     s.script.emplace_back(quality, level);
 }
 
+EXPORT void Sim_SetTunedFrequency(int askedMHz, int reportedMHz)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.reportedFrequencies[askedMHz] = reportedMHz;
+}
+
 EXPORT int Sim_CarrierCount(void)
 {
     State &s = state();
@@ -236,6 +248,7 @@ EXPORT void Sim_Reset(void)
     s.journalText.clear();
     s.journaling = true;
     s.script.clear();
+    s.reportedFrequencies.clear();
     s.sky.clear();
     s.initialised = false;
     s.tuned = false;

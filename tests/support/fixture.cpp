@@ -45,6 +45,12 @@ void SimControl::pushReading(int quality, int level)
         fn(quality, level);
 }
 
+void SimControl::setTunedFrequency(int askedMHz, int reportedMHz)
+{
+    if (auto fn = controlFn<void (*)(int, int)>(m_library, "Sim_SetTunedFrequency"))
+        fn(askedMHz, reportedMHz);
+}
+
 void SimControl::reset()
 {
     if (auto fn = controlFn<void (*)()>(m_library, "Sim_Reset"))

@@ -26,6 +26,7 @@ public:
     QStringList journal() const; // one entry per receiver call
     void clearJournal();
     void pushReading(int quality, int level);
+    void setTunedFrequency(int askedMHz, int reportedMHz); // see Sim_SetTunedFrequency
     void reset();
 
 private:
