@@ -61,6 +61,7 @@ private slots:
     void mark_data();
     void mark();
     void secondSearchClearsList();
+    void pressAgainWhileRunningIsIgnored();
     void emptyFieldDoesNothing_data();
     void emptyFieldDoesNothing();
     void conversionError_data();
@@ -182,6 +183,34 @@ void TestFec::secondSearchClearsList()
     Form1->SpeedButton7->click();
     QCOMPARE(Form6->ListBox1->count(), 23);
     QCOMPARE(Form6->ListBox1->item(1)->text(), QStringLiteral("Заданная частота:12100"));
+}
+
+void TestFec::pressAgainWhileRunningIsIgnored()
+{
+    ProgramFixture f;
+    setFields("12000", "27500", 0);
+    int points = 0;
+    platform::setProcessMessagesHook([&] {
+        if (++points == 1) {
+            setFields("12100", "30000", 0);
+            Form1->SpeedButton7->click();
+        }
+    });
+    f.sim.clearJournal();
+    Form1->SpeedButton7->click();
+    // One search of 19 tries, each line under its own setting's name.
+    QCOMPARE(points, 19);
+    QCOMPARE(f.sim.journal().filter(QStringLiteral("TuneSatChannel")).size(), 19);
+    const QStringList lines = listLines();
+    QCOMPARE(lines.size(), 23);
+    QCOMPARE(lines[1], QStringLiteral("Заданная частота:12000"));
+    for (int i = 0; i < 19; ++i)
+        QVERIFY2(lines[4 + i].startsWith(QStringLiteral("FEC: ") + kNames[i] + " |"),
+                 qPrintable(lines[4 + i]));
+    // Once it has ended, the button starts a search again.
+    platform::setProcessMessagesHook({});
+    Form1->SpeedButton7->click();
+    QCOMPARE(listLines()[1], QStringLiteral("Заданная частота:12100"));
 }
 
 void TestFec::emptyFieldDoesNothing_data()

@@ -1,7 +1,10 @@
 #include "platform/convert.h"
+#include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "tests/support/testmain.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 
 class TestPlatform : public QObject
@@ -10,7 +13,30 @@ class TestPlatform : public QObject
 private slots:
     void wholeNumbers_data();
     void wholeNumbers();
+    void messageBoxesAboveEveryWindow_data();
+    void messageBoxesAboveEveryWindow();
 };
+
+void TestPlatform::messageBoxesAboveEveryWindow_data()
+{
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("message") << false << int(QMessageBox::NoIcon);
+    QTest::newRow("error") << true << int(QMessageBox::Critical);
+}
+
+// The level window stays on top of the others; a box under it would be hidden.
+void TestPlatform::messageBoxesAboveEveryWindow()
+{
+    QFETCH(bool, error);
+    QFETCH(int, icon);
+    const auto box = platform::createMessageBox(error, QStringLiteral("Функция не найдена"));
+    QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(int(box->icon()), icon);
+    QCOMPARE(box->text(), QStringLiteral("Функция не найдена"));
+    QCOMPARE(box->windowTitle(), QApplication::applicationName());
+    QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+}
 
 void TestPlatform::wholeNumbers_data()
 {

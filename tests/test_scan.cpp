@@ -68,6 +68,7 @@ private slots:
     void fecSelectionCarriedOver();
     void polarizationAndLof_data();
     void polarizationAndLof();
+    void accuracyReadAfterTheTune();
     void averagedReadingsGoIntoTheLine();
     void showOnlyCaught();
     void caughtBarsCarryFrequencyQualityAndColour();
@@ -212,6 +213,25 @@ void TestScan::polarizationAndLof()
     f.sim.clearJournal();
     Form1->SpeedButton3Click();
     QCOMPARE(f.sim.journal().filter(QStringLiteral("TuneSatChannel")), QStringList{tune});
+}
+
+void TestScan::accuracyReadAfterTheTune()
+{
+    ProgramFixture f(oneSatellite({"11766,H,27500", "12000,V,27500"}));
+    chooseSatellite(QStringLiteral("Test Sat"));
+    Form1->CheckBox1->setChecked(false);
+    f.sim.clearJournal();
+    // Ticked while the first point is measured: that point already takes three readings.
+    int points = 0;
+    platform::setProcessMessagesHook([&] {
+        if (++points == 1)
+            Form1->CheckBox1->setChecked(true);
+    });
+    Form1->SpeedButton3Click();
+    const QString q = QStringLiteral("QuerySignal");
+    QCOMPARE(f.sim.journal(),
+             (QStringList{"SetSatPatRate 34", "TuneSatChannel 27500 11766 1 10600", q, q, q,
+                          "SetSatPatRate 34", "TuneSatChannel 27500 12000 0 10600", q, q, q}));
 }
 
 void TestScan::averagedReadingsGoIntoTheLine()

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+
 using testing_support::FixtureOptions;
 using testing_support::ProgramFixture;
 
@@ -35,6 +37,8 @@ class TestStartup : public QObject
     Q_OBJECT
 private slots:
     void listsPairedWithFiles();
+    void listOrderAndText_data();
+    void listOrderAndText();
     void initialisesReceiverAndFillsList();
     void missingLibraryComplainsOnlyAtClose();
     void matchingDirectoryStopsStartup();
@@ -78,6 +82,73 @@ void TestStartup::listsPairedWithFiles()
     }
 }
 
+// Files are listed by name regardless of case (ties by their bytes); names and
+// lines are UTF-8 when they are valid UTF-8 with a multi-byte sequence, else
+// Windows-1251, and files open by their bytes whatever their names' encoding.
+void TestStartup::listOrderAndText_data()
+{
+    QTest::addColumn<QList<QByteArray>>("files"); // file names as bytes, each a list
+    QTest::addColumn<QList<QByteArray>>("satelliteNames");
+    QTest::addColumn<QStringList>("shownFiles"); // sorted
+    QTest::addColumn<QStringList>("shownNames");
+    QTest::newRow("by name regardless of case")
+        << QList<QByteArray>{"c.INI", "a.ini", "B.ini"} << QList<QByteArray>{"C", "A", "B"}
+        << QStringList{"a.ini", "B.ini", "c.INI"} << QStringList{"A", "B", "C"};
+    QTest::newRow("ties by bytes")
+        << QList<QByteArray>{"x.ini", "X.ini"} << QList<QByteArray>{"small", "capital"}
+        << QStringList{"X.ini", "x.ini"} << QStringList{"capital", "small"};
+    QTest::newRow("UTF-8 name and text")
+        << QList<QByteArray>{"\xd0\xa1\xd0\xbf\xd1\x83\xd1\x82\xd0\xbd\xd0\xb8\xd0\xba.ini"}
+        << QList<QByteArray>{"T\xc3\xbcrksat 42E"} << QStringList{"Спутник.ini"}
+        << QStringList{"Türksat 42E"};
+    QTest::newRow("Windows-1251 name and text")
+        << QList<QByteArray>{"\xd1\xef\xf3\xf2\xed\xe8\xea.ini"}
+        << QList<QByteArray>{"\xd2\xe5\xf1\xf2"} << QStringList{"Спутник.ini"}
+        << QStringList{"Тест"};
+    // A byte that is no UTF-8 on its own (Latin-1 ü) is read as Windows-1251.
+    QTest::newRow("lone high byte") << QList<QByteArray>{"t.ini"} << QList<QByteArray>{"T\xfcrksat"}
+                                    << QStringList{"t.ini"} << QStringList{"Tьrksat"};
+    QTest::newRow("overlong form is no UTF-8")
+        << QList<QByteArray>{"o.ini"} << QList<QByteArray>{"\xc0\xaf"} << QStringList{"o.ini"}
+        << QStringList{"АЇ"};
+}
+
+void TestStartup::listOrderAndText()
+{
+    QFETCH(QList<QByteArray>, files);
+    QFETCH(QList<QByteArray>, satelliteNames);
+    QFETCH(QStringList, shownFiles);
+    QFETCH(QStringList, shownNames);
+    FixtureOptions o;
+    o.createForms = false;
+    ProgramFixture f(o);
+    for (int i = 0; i < files.size(); ++i) {
+        const QByteArray path = QFile::encodeName(f.path("Transponders/")) + files[i];
+        QFile out;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(out.open(fd, QIODevice::WriteOnly, QFile::AutoCloseHandle));
+        // The entry repeats the name: each item must open its own file.
+        out.write(list(satelliteNames[i], "1=10000,V,27500," + satelliteNames[i] + "\r\n"));
+        out.close();
+    }
+    f.start();
+    QVERIFY(f.dialogs.errors.isEmpty());
+    QCOMPARE(SatelliteFiles, shownFiles);
+    QStringList names;
+    for (int i = 0; i < Form1->ComboBox3->count(); ++i)
+        names << Form1->ComboBox3->itemText(i);
+    QCOMPARE(names, shownNames);
+    // Each item opens its own file, by its bytes.
+    for (int i = 0; i < Form1->ComboBox3->count(); ++i) {
+        Form1->ComboBox3->setCurrentIndex(i);
+        Form1->ComboBox3Change();
+        QVERIFY(f.dialogs.errors.isEmpty());
+        QCOMPARE(Form1->ComboBox4->count(), 1);
+        QCOMPARE(Form1->ComboBox4->itemText(0), QStringLiteral("10000,V,27500,") + shownNames[i]);
+    }
+}
+
 void TestStartup::initialisesReceiverAndFillsList()
 {
     FixtureOptions o;
@@ -108,15 +179,18 @@ void TestStartup::matchingDirectoryStopsStartup()
     FixtureOptions o;
     o.createForms = false;
     ProgramFixture f(o);
+    f.writeList(QStringLiteral("a.ini"), list("Alpha", ""));
     QDir().mkpath(f.path("Transponders/folder.ini"));
     f.start();
     QCOMPARE(f.dialogs.errors, QStringList{"Is a directory"});
+    // The name read before the failing entry is listed, and nothing is chosen.
+    QCOMPARE(Form1->ComboBox3->count(), 1);
+    QCOMPARE(Form1->ComboBox3->currentIndex(), -1);
     // Steps after the failed read did not happen.
     QCOMPARE(Form1->ComboBox5->currentIndex(), -1);
     QCOMPARE(Form1->ComboBox2->currentIndex(), -1);
     QCOMPARE(Form1->ComboBox1->currentIndex(), -1);
     QVERIFY(DeviceLibrary == nullptr);
-    QVERIFY(Form1->ComboBox3->count() == 0);
     Form1->close();
     QCOMPARE(f.dialogs.messages, QStringList{kNotFound});
 }
