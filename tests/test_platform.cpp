@@ -1,10 +1,12 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/translation.h"
 #include "tests/support/testmain.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 class TestPlatform : public QObject
@@ -15,7 +17,19 @@ private slots:
     void wholeNumbers();
     void messageBoxesAboveEveryWindow_data();
     void messageBoxesAboveEveryWindow();
+    void standardTextsInRussian();
 };
+
+void TestPlatform::standardTextsInRussian()
+{
+    const auto russian = platform::installQtRussian();
+    QVERIFY2(russian, "Qt's Russian translation (qtbase_ru.qm) is not installed");
+    QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+    QCoreApplication::removeTranslator(russian.get());
+    QMessageBox english(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Cancel);
+    QCOMPARE(english.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
 
 void TestPlatform::messageBoxesAboveEveryWindow_data()
 {
