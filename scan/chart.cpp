@@ -9,6 +9,7 @@
 #include <QChart>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
+#include <QGraphicsPathItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLinearGradient>
@@ -107,7 +108,7 @@ BarChart::BarChart(QWidget *parent, const char *name, const char *seriesName)
     m_axisX->setMinorGridLineVisible(false);
     m_axisX->setTickCount(2);
     m_axisX->setRange(-0.5, 0.5);
-    m_axisX->setLinePen(QPen(Qt::black, 1));
+    m_axisX->setLineVisible(false); // drawn by layOutItems()
     c->addAxis(m_axisX, Qt::AlignBottom);
     m_stack->attachAxis(m_axisX);
 
@@ -120,7 +121,7 @@ BarChart::BarChart(QWidget *parent, const char *name, const char *seriesName)
     m_axisY->setTitleVisible(false);
     m_axisY->setLabelsFont(arialPx(12));
     m_axisY->setLabelsBrush(Qt::black);
-    m_axisY->setLinePen(QPen(QColor(0, 0, 255), 1));
+    m_axisY->setLineVisible(false); // drawn by layOutItems()
     m_axisY->setGridLineVisible(false);
     m_axisY->setMinorGridLineVisible(false);
     c->addAxis(m_axisY, Qt::AlignLeft);
@@ -135,6 +136,12 @@ BarChart::BarChart(QWidget *parent, const char *name, const char *seriesName)
     m_backWall->setBrush(Qt::white);
     m_backWall->setPen(Qt::NoPen);
     m_backWall->setZValue(-0.5); // above the panel, below axes and bars
+    m_leftAxis = new QGraphicsPathItem(c);
+    m_leftAxis->setPen(QPen(QColor(0, 0, 255), 1));
+    m_bottomAxis = new QGraphicsPathItem(c);
+    m_bottomAxis->setPen(QPen(Qt::black, 1));
+    for (QGraphicsPathItem *axis : {m_leftAxis, m_bottomAxis})
+        axis->setZValue(1); // above the bars' feet
     m_axisTitle = new QGraphicsSimpleTextItem(QStringLiteral("качество сигнала в % "), c);
     m_axisTitle->setFont(arialPx(13));
     m_axisTitle->setBrush(Qt::black);
@@ -319,6 +326,13 @@ void BarChart::layOutItems()
     m_backWall->setRect(plot);
     const QRectF t = m_axisTitle->boundingRect();
     m_axisTitle->setPos(2, plot.center().y() + t.width() / 2);
+    QPainterPath left;
+    left.moveTo(plot.left(), plot.top());
+    left.lineTo(plot.left(), plot.bottom());
+    m_leftAxis->setPath(left);
+    QPainterPath bottom;
+    bottom.moveTo(plot.left(), plot.bottom());
+    bottom.lineTo(plot.right(), plot.bottom());
     int item = 0;
     // Items were made in category order, one per filled category.
     for (int k = 0; k < m_barAt.size() && item < m_labels.size(); ++k) {
@@ -336,8 +350,13 @@ void BarChart::layOutItems()
         mark->setPos(top.x() - m.width() / 2, top.y() - kMarkGap - m.height());
         const bool shown = plot.contains(QPointF(top.x(), plot.center().y()));
         mark->setVisible(shown && top.y() >= plot.top() - 1 && top.y() <= plot.bottom() + 1);
+        if (shown) {
+            bottom.moveTo(top.x(), plot.bottom());
+            bottom.lineTo(top.x(), plot.bottom() + kTickLength);
+        }
         ++item;
     }
+    m_bottomAxis->setPath(bottom);
 }
 
 QStringList BarChart::drawnLabels() const

@@ -12,6 +12,7 @@
 
 class QBarSet;
 class QGraphicsItem;
+class QGraphicsPathItem;
 class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 class QStackedBarSeries;
@@ -102,6 +103,10 @@ private:
     int m_firstX = 0;
     QGraphicsRectItem *m_backWall;
     QGraphicsSimpleTextItem *m_axisTitle;
+    // Both axis lines are ours: Qt Charts draws ticks of its own length on
+    // every axis line, and the left one has none, the bottom one 3 px ticks.
+    QGraphicsPathItem *m_leftAxis;
+    QGraphicsPathItem *m_bottomAxis;
     QList<QGraphicsItem *> m_labels;
     QList<QGraphicsItem *> m_marks;
     int m_labelRoom = 0;

@@ -130,6 +130,29 @@ void TestCharts::neverShownChartIsDrawnWithItsBars()
              qPrintable(QStringLiteral("%1 vs %2").arg(green).arg(expected)));
     QCOMPARE(Form4->Chart2->drawnLabels(), (QStringList{"10700", "10800", "10900"}));
     QCOMPARE(Form4->Chart2->drawnMarks(), 3);
+
+    // The left axis: a blue line without tick marks left of it.
+    const int axisX = int(plot.left());
+    const int plotTop = int(plot.top()) + 2, plotBottom = int(plot.bottom()) - 2;
+    QVERIFY(pixelsOf(image, QColor(0, 0, 255),
+                     QRect(QPoint(axisX - 1, plotTop), QPoint(axisX + 1, plotBottom))) >=
+            plotBottom - plotTop);
+    QCOMPARE(pixelsOf(image, QColor(0, 0, 255),
+                      QRect(QPoint(axisX - 8, plotTop - 4), QPoint(axisX - 2, plotBottom + 4))),
+             0);
+    // The bottom axis: a 3 px tick under each bar, nothing between them.
+    const int axisY = int(plot.bottom());
+    const QRect underAxis(QPoint(int(plot.left()) + 2, axisY + 1),
+                          QPoint(int(plot.right()) - 2, axisY + 3));
+    const QList<QRectF> labels = Form4->Chart2->labelRects();
+    QCOMPARE(labels.size(), 3);
+    for (const QRectF &label : labels) {
+        const int x = int(label.center().x());
+        QVERIFY2(pixelsOf(image, Qt::black,
+                          QRect(QPoint(x - 1, axisY + 1), QPoint(x + 1, axisY + 3))) >= 3,
+                 qPrintable(QString::number(x)));
+    }
+    QVERIFY(pixelsOf(image, Qt::black, underAxis) <= 3 * 3 * 2);
 }
 
 void TestCharts::everyLabelDrawnInsideTheChart()
