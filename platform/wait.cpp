@@ -2,9 +2,13 @@
 
 #include "platform/errors.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -88,13 +92,43 @@ void clearEndRequest()
     g_endRequested = false;
 }
 
+// During a wait the windows repaint, exposures are drawn and the window
+// manager's pings are answered, so the desktop sees a live program. Input,
+// timers and sockets stay queued for the next message point, where the
+// activity lets them run as before.
+static void sleepPainting(int ms)
+{
+    constexpr QEventLoop::ProcessEventsFlags kPaintOnly = QEventLoop::ExcludeUserInputEvents |
+                                                          QEventLoop::X11ExcludeTimers |
+                                                          QEventLoop::ExcludeSocketNotifiers;
+    constexpr qint64 kSliceMs = 20; // about fifty repaints a second at most
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        QThread::msleep(static_cast<unsigned long>(ms));
+        return;
+    }
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    for (;;) {
+        QCoreApplication::processEvents(kPaintOnly);
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0) {
+            // Input held back here is still queued; the glib dispatcher only
+            // looks at it again once woken, so the next message point sees it.
+            if (QAbstractEventDispatcher *dispatcher = QCoreApplication::eventDispatcher())
+                dispatcher->wakeUp();
+            return;
+        }
+        QThread::msleep(static_cast<unsigned long>(std::min(left, kSliceMs)));
+    }
+}
+
 void waitMs(int ms)
 {
     throwIfEnding();
     if (g_wait)
         g_wait(ms);
     else if (ms > 0)
-        QThread::msleep(static_cast<unsigned long>(ms));
+        sleepPainting(ms);
 }
 
 void processMessages()

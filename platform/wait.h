@@ -7,6 +7,8 @@
 namespace platform {
 
 // Blocks the calling thread for `ms` milliseconds (the receiver settle waits).
+// On the GUI thread the windows keep repainting meanwhile; input, timers and
+// other handlers wait for the next message point.
 void waitMs(int ms);
 // Lets pending window messages run (Application.ProcessMessages).
 void processMessages();

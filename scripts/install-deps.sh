@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev
   qt6-httpserver-dev qt6-websockets-dev libgl-dev
-  qt6-translations-l10n
+  qt6-translations-l10n qt6-base-private-dev
   linux-libc-dev
   fonts-liberation fonts-dejavu
   xvfb xauth imagemagick curl

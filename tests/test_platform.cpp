@@ -2,12 +2,18 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/translation.h"
+#include "platform/wait.h"
 #include "tests/support/testmain.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
+#ifdef ORVANTA_HAVE_QPA
+#include <qpa/qwindowsysteminterface.h>
+#endif
 
 class TestPlatform : public QObject
 {
@@ -18,13 +24,73 @@ private slots:
     void messageBoxesAboveEveryWindow_data();
     void messageBoxesAboveEveryWindow();
     void standardTextsInRussian();
+    void waitRepaintsButHoldsInputAndTimers();
 };
+
+namespace {
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+} // namespace
+
+// The waits' real behaviour (the program's own waits are seconds long; a short
+// one shows the same): windows repaint inside the wait, while a timer tick and
+// a click that arrive meanwhile run only at the next message point.
+void TestPlatform::waitRepaintsButHoldsInputAndTimers()
+{
+    PaintCounter window;
+    window.resize(200, 100);
+    auto *button = new QPushButton(QStringLiteral("Начать"), &window);
+    button->setGeometry(10, 10, 100, 30);
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+#ifdef ORVANTA_HAVE_QPA
+    // A click as the window system delivers it: queued, handled when events run.
+    QWindow *w = window.windowHandle();
+    const QPointF at(60, 25);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        w, at, w->mapToGlobal(at.toPoint()), Qt::LeftButton, Qt::LeftButton,
+        QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        w, at, w->mapToGlobal(at.toPoint()), Qt::NoButton, Qt::LeftButton,
+        QEvent::MouseButtonRelease);
+#endif
+    const int paintsBefore = window.paints;
+    window.update();
+    platform::waitMs(60);
+    QVERIFY2(window.paints > paintsBefore, "the window was not repainted during the wait");
+    QCOMPARE(ticks, 0);
+    QCOMPARE(clicks, 0);
+
+    platform::processMessages();
+    QVERIFY(ticks >= 1);
+#ifdef ORVANTA_HAVE_QPA
+    QCOMPARE(clicks, 1);
+#else
+    QSKIP("queued window-system clicks need Qt's platform headers (qt6-base-private-dev)");
+#endif
+}
 
 void TestPlatform::standardTextsInRussian()
 {
     const auto russian = platform::installQtRussian();
     QVERIFY2(russian, "Qt's Russian translation (qtbase_ru.qm) is not installed");
-    QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::NoIcon, QString(), QString(),
+                    QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
     QCoreApplication::removeTranslator(russian.get());
     QMessageBox english(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Cancel);
