@@ -50,6 +50,7 @@ void print(const char *what, const std::vector<double> &ms)
 }
 
 // One poll as a phone makes it: a new connection, GET, read until closed.
+// False for anything but a whole JSON answer.
 bool poll(quint16 port)
 {
     QTcpSocket s;
@@ -61,7 +62,8 @@ bool poll(quint16 port)
     while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(5000))
         answer += s.readAll();
     answer += s.readAll();
-    return answer.startsWith("HTTP/1.1 200") && answer.contains("\"quality\":");
+    // Before the first tick the answer is an empty object: still a good answer.
+    return answer.startsWith("HTTP/1.1 200 OK\r\n") && answer.endsWith("}");
 }
 
 } // namespace
