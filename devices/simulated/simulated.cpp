@@ -162,12 +162,12 @@ EXPORT int DW_TuneSatChannel(int symbolRateKs, int *frequencyMHz, int polarizati
         note(s, "TuneSatChannel " + std::to_string(symbolRateKs) + " " + std::to_string(frequency) +
                     " " + std::to_string(polarization) + " " + std::to_string(lofMHz));
     }
+    s.uncorrected = 0; // a new tune starts the count again
     // The LNB is not modelled: the frequency is taken as the carrier's own.
     s.tuned = frequencyMHz != nullptr;
     s.tunedFrequencyMHz = frequency;
     s.tune =
         s.tuned ? s.sky.tune(symbolRateKs, frequency, polarization, s.fecCode) : sim::TuneResult{};
-    s.uncorrected = 0;
     return 1;
 }
 #endif
