@@ -25,19 +25,6 @@ using namespace platform;
 
 namespace {
 
-const QStringList kFecEntries = {
-    QStringLiteral("DVB-S 1/2 "),       QStringLiteral("DVB-S 2/3"),
-    QStringLiteral("DVB-S 3/4"),        QStringLiteral("DVB-S 5/6"),
-    QStringLiteral("DVB-S 7/8"),        QStringLiteral("DVB-S2 QPSK 1/2"),
-    QStringLiteral("DVB-S2 QPSK 3/5"),  QStringLiteral("DVB-S2 QPSK 2/3"),
-    QStringLiteral("DVB-S2 QPSK 3/4"),  QStringLiteral("DVB-S2 QPSK 4/5"),
-    QStringLiteral("DVB-S2 QPSK 5/6"),  QStringLiteral("DVB-S2 QPSK 8/9"),
-    QStringLiteral("DVB-S2 QPSK 9/10"), QStringLiteral("DVB-S2 8PSK 3/5"),
-    QStringLiteral("DVB-S2 8PSK 2/3"),  QStringLiteral("DVB-S2 8PSK 3/4"),
-    QStringLiteral("DVB-S2 8PSK 5/6"),  QStringLiteral("DVB-S2 8PSK 8/9"),
-    QStringLiteral("DVB-S2 8PSK 9/10"),
-};
-
 // Path of list file n (from 0) under TransponderDir, in the file system's bytes.
 QByteArray nativeListPath(int n)
 {
@@ -125,7 +112,7 @@ void TForm1::createControls()
                    QStringLiteral("Port C"), QStringLiteral("Port D")},
                   400, 88, 121, 22);
     Label9 = makeLabel(this, "Label9", QStringLiteral("FEC"), 272, 120);
-    ComboBox6 = makeCombo(this, "ComboBox6", kFecEntries, 400, 112, 121, 19);
+    ComboBox6 = makeCombo(this, "ComboBox6", receiver::fecEntries(), 400, 112, 121, 19);
     ComboBox6->setCurrentIndex(2);
     Label1 = makeLabel(this, "Label1", QStringLiteral("Конвертор"), 272, 144);
     ComboBox5 = makeCombo(this, "ComboBox5",

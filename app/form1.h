@@ -1,7 +1,10 @@
 #pragma once
 // The main window: satellite and transponder choice, tuning fields and the
 // buttons that start every activity.
+#include "devices/include/orvanta_receiver_ext.h"
+
 #include <QWidget>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -74,6 +77,9 @@ public:
     void startPageServer();
     void stopPageServer();
     void writePage(int quality, int level);
+    // Hands the same reading, with the tuning it was read on, to the server
+    // for the live page.
+    void publishLive(int quality, int level, const std::optional<OrvantaSignalEx> &figures);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -99,6 +100,32 @@ TForm5::TForm5(QWidget *parent)
     QPalette green = Panel3->palette();
     green.setColor(QPalette::Window, QColor(192, 220, 192));
     Panel3->setPalette(green);
+}
+
+void TForm5::setStatusLine(const QString &text)
+{
+    if (text.isEmpty()) {
+        if (m_statusLine)
+            m_statusLine->hide();
+        return;
+    }
+    if (!m_statusLine) {
+        m_statusLine = new QLabel(this);
+        m_statusLine->setObjectName(QStringLiteral("StatusLine"));
+        // Under the titles, across the whole window.
+        m_statusLine->setGeometry(0, 418, kOuterWidth, 22);
+        m_statusLine->setAlignment(Qt::AlignCenter);
+        QFont font = m_statusLine->font();
+        font.setPointSize(11);
+        font.setBold(true);
+        m_statusLine->setFont(font);
+        QPalette ink = m_statusLine->palette();
+        ink.setColor(QPalette::WindowText, QColor(0, 0, 128));
+        m_statusLine->setPalette(ink);
+    }
+    if (m_statusLine->text() != text)
+        m_statusLine->setText(text);
+    m_statusLine->show();
 }
 
 void TForm5::FormClose()

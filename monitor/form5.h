@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QFrame;
+class QLabel;
 namespace monitor {
 class GraphicLabel;
 }
@@ -24,6 +25,12 @@ public:
 
     void FormClose();
 
+    // The small line under the titles with the receiver's own figures. Made
+    // at its first text; an empty text hides it, so that a library without
+    // those figures leaves the window as it always was.
+    void setStatusLine(const QString &text);
+    QLabel *statusLine() const { return m_statusLine; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -31,4 +38,5 @@ protected:
 
 private:
     bool m_placed = false;
+    QLabel *m_statusLine = nullptr;
 };

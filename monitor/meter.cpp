@@ -4,6 +4,7 @@
 #include "monitor/activity.h"
 #include "monitor/form5.h"
 #include "monitor/graphiclabel.h"
+#include "monitor/live.h"
 #include "monitor/meterrules.h"
 #include "monitor/soundclip.h"
 #include "platform/wait.h"
@@ -35,6 +36,9 @@ void TForm1::LMDHiTimer1Timer()
     receiver::QuerySignal(DeviceLibrary, reading);
     const int q = reading.quality;
     const int l = reading.level;
+    // The library's own figures, when it has them, for the status line and
+    // the live page; a library without them leaves both as they were.
+    const std::optional<OrvantaSignalEx> figures = receiver::QuerySignalEx(DeviceLibrary);
 
     Form5->LMDGraphicLabel1->setColor(monitor::levelColour(l));
     Form5->LMDGraphicLabel2->setColor(monitor::qualityColour(q));
@@ -42,13 +46,17 @@ void TForm1::LMDHiTimer1Timer()
     Form5->LMDGraphicLabel2->move(monitor::qualityLeft(q), Form5->LMDGraphicLabel2->y());
     Form5->LMDGraphicLabel2->setText(QString::number(q));
     Form5->LMDGraphicLabel1->setText(QString::number(l));
+    Form5->setStatusLine(figures ? monitor::statusLineText(*figures, TunePolarization, TuneLof)
+                                 : QString());
 
     platform::processMessages(); // repaint
     if (monitor::endRequests() != before)
         return;
 
-    if (CheckBox5->isChecked())
+    if (CheckBox5->isChecked()) {
         writePage(q, l);
+        publishLive(q, l, figures);
+    }
     if (CheckBox3->isChecked()) {
         const monitor::ClipChoice clips = monitor::clipsFor(q);
         if (clips.fair)

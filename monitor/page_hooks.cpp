@@ -1,8 +1,12 @@
 // The main window's side of the network page.
 #include "app/form1.h"
+#include "app/globals.h"
+#include "monitor/live.h"
 #include "monitor/page.h"
 #include "monitor/pageserver.h"
 #include "platform/textfile.h"
+
+#include <QDateTime>
 
 void TForm1::createNetworkParts()
 {
@@ -31,4 +35,19 @@ void TForm1::writePage(int quality, int level)
     // A new file renamed over the old one: a request reads either page whole,
     // and an open reader never blocks the write.
     platform::writeFileAtomically(monitor::kPageFileName, monitor::pageBytes(quality, level));
+}
+
+void TForm1::publishLive(int quality, int level, const std::optional<OrvantaSignalEx> &figures)
+{
+    monitor::LiveReading r;
+    r.quality = quality;
+    r.level = level;
+    r.timeMs = QDateTime::currentMSecsSinceEpoch();
+    r.frequencyMHz = TuneFrequency;
+    r.symbolRateKs = TuneSymbolRate;
+    r.polarization = TunePolarization;
+    r.lofMHz = TuneLof;
+    r.fecCode = TuneFecCode;
+    r.extended = figures;
+    IdHTTPServer1->publish(r);
 }

@@ -1,5 +1,6 @@
 #include "monitor/pageserver.h"
 
+#include "monitor/live.h"
 #include "monitor/page.h"
 #include "platform/errors.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -206,13 +208,37 @@ private:
     bool m_paused = false;
 };
 
+QByteArray answer(const char *status, const char *type, const QByteArray &body, bool withBody)
+{
+    QByteArray a =
+        QByteArray("HTTP/1.1 ") + status + "\r\nContent-Type: " + type +
+        "\r\nCache-Control: no-store\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\nConnection: close\r\n\r\n";
+    if (withBody)
+        a += body;
+    return a;
+}
+
 } // namespace
+
+// The latest reading as /live.json answers it, shared by both threads.
+struct LiveBoard
+{
+    QMutex mutex;
+    QByteArray json = noReadingJson();
+
+    QByteArray current()
+    {
+        QMutexLocker lock(&mutex);
+        return json; // shared, not copied: the lock is held for a moment only
+    }
+};
 
 // The HTTP side, living on the server's thread.
 class PageHttpServer : public QAbstractHttpServer
 {
 public:
-    using QAbstractHttpServer::QAbstractHttpServer;
+    explicit PageHttpServer(std::shared_ptr<LiveBoard> board) : m_board(std::move(board)) {}
 
     // Returns the bound port, or 0 with `error` set.
     quint16 listenOn(quint16 port, const PageServer::Limits &limits, QString *error)
@@ -247,6 +273,11 @@ protected:
     {
         using Method = QHttpServerRequest::Method;
         const Method method = request.method();
+        const QString path = request.url().path();
+        if (path == QLatin1String("/live") || path == QLatin1String("/live.json")) {
+            answerLive(method, path.endsWith(QLatin1String(".json")), socket);
+            return true;
+        }
         QByteArray answer;
         if (method == Method::Get || method == Method::Head || method == Method::Post) {
             // Only the page file, whatever the request asked for.
@@ -280,6 +311,25 @@ protected:
     {
         socket->abort();
     }
+
+private:
+    void answerLive(QHttpServerRequest::Method method, bool json, QTcpSocket *socket)
+    {
+        using Method = QHttpServerRequest::Method;
+        if (method != Method::Get && method != Method::Head) {
+            socket->write("HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, HEAD\r\n"
+                          "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        } else if (json) {
+            socket->write(
+                answer("200 OK", "application/json", m_board->current(), method == Method::Get));
+        } else {
+            socket->write(answer("200 OK", "text/html; charset=utf-8", livePageBytes(),
+                                 method == Method::Get));
+        }
+        socket->disconnectFromHost();
+    }
+
+    std::shared_ptr<LiveBoard> m_board;
 };
 
 quint16 pagePort()
@@ -292,7 +342,7 @@ void setPagePortForTesting(std::optional<quint16> port)
     g_testPort = port;
 }
 
-PageServer::PageServer(QObject *parent) : QObject(parent)
+PageServer::PageServer(QObject *parent) : QObject(parent), m_board(std::make_shared<LiveBoard>())
 {
     m_thread.setObjectName(QStringLiteral("PageServer"));
 }
@@ -317,7 +367,7 @@ void PageServer::start(quint16 port)
     // The HTTP side and its thread come with the first start: most runs never
     // serve the page, and making them costs start-up time.
     if (!m_http) {
-        m_http = new PageHttpServer;
+        m_http = new PageHttpServer(m_board);
         m_http->moveToThread(&m_thread);
         m_thread.start();
     }
@@ -338,6 +388,14 @@ void PageServer::stop()
     QMetaObject::invokeMethod(
         m_http, [this] { m_http->closeAll(); }, Qt::BlockingQueuedConnection);
     m_port = 0;
+}
+
+void PageServer::publish(LiveReading reading)
+{
+    reading.tick = ++m_ticks;
+    QByteArray json = liveJson(reading);
+    QMutexLocker lock(&m_board->mutex);
+    m_board->json.swap(json);
 }
 
 bool PageServer::isActive() const

@@ -1,14 +1,19 @@
 #pragma once
 // The page server: hands level.html to every GET, HEAD and POST request,
-// whatever the path. It runs on a thread of its own, so it keeps answering
-// while the user-interface thread waits on the receiver.
+// whatever the path, except /live (the phone page) and /live.json (the latest
+// reading). It runs on a thread of its own, so it keeps answering while the
+// user-interface thread waits on the receiver.
 #include <QObject>
 #include <QThread>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace monitor {
 
 class PageHttpServer;
+struct LiveBoard;
+struct LiveReading;
 
 // The port every lock gives the server.
 inline constexpr quint16 kPagePort = 80;
@@ -42,11 +47,18 @@ public:
 
     void setLimits(const Limits &limits); // before start
 
+    // Hands over a meter reading for /live.json; its tick number is set here.
+    // Called on the user-interface thread; the server's thread only ever sees
+    // the finished text.
+    void publish(LiveReading reading);
+
 private:
     QThread m_thread;
     PageHttpServer *m_http = nullptr; // lives on m_thread
     quint16 m_port = 0;
     Limits m_limits;
+    std::shared_ptr<LiveBoard> m_board;
+    std::uint64_t m_ticks = 0;
 };
 
 } // namespace monitor

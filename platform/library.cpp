@@ -89,6 +89,21 @@ void *findExportSlowly(LibraryHandle library, const char *exportName)
 }
 } // namespace
 
+void *findOptionalExport(LibraryHandle library, const char *symbol)
+{
+    if (!library)
+        return nullptr;
+    void *address = dlsym(library, symbol);
+    if (!address) {
+        static LibraryHandle reported = nullptr;
+        if (reported != library) {
+            reported = library;
+            qCDebug(lcLibrary) << "optional export" << symbol << "not offered";
+        }
+    }
+    return address;
+}
+
 void setLibrarySearchDirs(const QStringList &dirs)
 {
     g_searchDirs = dirs;

@@ -20,6 +20,9 @@ QByteArray cSymbolFor(const char *exportName);
 // Looks the export up again on every call; nullptr when the handle is null or
 // the library lacks it.
 void *findExport(LibraryHandle library, const char *exportName);
+// An optional export by its plain C name: nullptr when absent, logged once per
+// library rather than at every look-up.
+void *findOptionalExport(LibraryHandle library, const char *symbol);
 
 // Test seam: directories searched before the system's default, in place of the
 // program's and the current directory, and without the system's search. An

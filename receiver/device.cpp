@@ -79,6 +79,19 @@ bool QuerySignalWith(QuerySignalFn fn, Reading &reading)
     return true;
 }
 
+std::optional<OrvantaSignalEx> QuerySignalEx(LibraryHandle library)
+{
+    const auto fn = reinterpret_cast<QuerySignalExFn>(
+        platform::findOptionalExport(library, exports::QuerySignalEx));
+    if (!fn)
+        return std::nullopt;
+    OrvantaSignalEx figures{};
+    figures.size = sizeof figures;
+    if (fn(&figures) != 1 || figures.version < 1)
+        return std::nullopt;
+    return figures;
+}
+
 bool QuerySignal(LibraryHandle library, Reading &reading)
 {
     return QuerySignalWith(resolveQuerySignal(library), reading);

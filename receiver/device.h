@@ -2,9 +2,11 @@
 // The six operations of the receiver library. Each call looks its export up
 // again; a missing export shows "Функция не найдена" (the DiSEqC port alone is
 // skipped silently) and the caller goes on. Results are never looked at.
+#include "devices/include/orvanta_receiver_ext.h"
 #include "platform/library.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace receiver {
 
@@ -18,6 +20,8 @@ inline constexpr const char *SetDiSEqCSwitchPort = "?DW_SetDiSEqCSwitchPort@@YGH
 inline constexpr const char *SetSatPatRate = "?DW_SetSatPatRate@@YGHE@Z";
 inline constexpr const char *TuneSatChannel = "?DW_TuneSatChannel@@YGHJPAJHH@Z";
 inline constexpr const char *QuerySignal = "?DW_QuerySignal@@YGHPAH00@Z";
+// Optional exports of our own libraries, plain C names.
+inline constexpr const char *QuerySignalEx = "DW_QuerySignalEx";
 } // namespace exports
 
 using InitDevCtlFn = int (*)();
@@ -26,6 +30,7 @@ using SetDiSEqCSwitchPortFn = int (*)(int port);
 using SetSatPatRateFn = int (*)(unsigned char fecCode);
 using TuneSatChannelFn = int (*)(int symbolRateKs, int *frequencyMHz, int polarization, int lofMHz);
 using QuerySignalFn = int (*)(int *quality, int *level, int *unused);
+using QuerySignalExFn = int (*)(OrvantaSignalEx *out);
 
 // The message shown for a missing operation.
 QString functionNotFoundText();
@@ -52,5 +57,9 @@ bool QuerySignal(LibraryHandle library, Reading &reading);
 // shows the message when `fn` is null.
 bool QuerySignalWith(QuerySignalFn fn, Reading &reading);
 QuerySignalFn resolveQuerySignal(LibraryHandle library);
+
+// The library's own figures, when it offers them: nothing, and no message,
+// when the export is missing or the library did not fill the struct.
+std::optional<OrvantaSignalEx> QuerySignalEx(LibraryHandle library);
 
 } // namespace receiver

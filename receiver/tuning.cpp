@@ -34,6 +34,33 @@ std::uint8_t fecCodeForIndex(int index)
     return kCodes[static_cast<size_t>(index)];
 }
 
+const QStringList &fecEntries()
+{
+    static const QStringList entries = {
+        QStringLiteral("DVB-S 1/2 "),       QStringLiteral("DVB-S 2/3"),
+        QStringLiteral("DVB-S 3/4"),        QStringLiteral("DVB-S 5/6"),
+        QStringLiteral("DVB-S 7/8"),        QStringLiteral("DVB-S2 QPSK 1/2"),
+        QStringLiteral("DVB-S2 QPSK 3/5"),  QStringLiteral("DVB-S2 QPSK 2/3"),
+        QStringLiteral("DVB-S2 QPSK 3/4"),  QStringLiteral("DVB-S2 QPSK 4/5"),
+        QStringLiteral("DVB-S2 QPSK 5/6"),  QStringLiteral("DVB-S2 QPSK 8/9"),
+        QStringLiteral("DVB-S2 QPSK 9/10"), QStringLiteral("DVB-S2 8PSK 3/5"),
+        QStringLiteral("DVB-S2 8PSK 2/3"),  QStringLiteral("DVB-S2 8PSK 3/4"),
+        QStringLiteral("DVB-S2 8PSK 5/6"),  QStringLiteral("DVB-S2 8PSK 8/9"),
+        QStringLiteral("DVB-S2 8PSK 9/10"),
+    };
+    return entries;
+}
+
+int fecIndexForCode(std::uint8_t code)
+{
+    if (code == 0)
+        return -1;
+    for (int i = 0; i < fecEntries().size(); ++i)
+        if (fecCodeForIndex(i) == code)
+            return i;
+    return -1;
+}
+
 void readTuningParameters(const QString &frequencyText, const QString &symbolRateText,
                           int polarizationIndex)
 {

@@ -4,6 +4,7 @@
 #include "receiver/device.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace receiver {
@@ -23,6 +24,10 @@ int blindSearchLof(int frequencyMHz);
 
 // Code sent for FEC list entry `index` (0..18); any other index gives 0.
 std::uint8_t fecCodeForIndex(int index);
+// The FEC list's entries, in list order.
+const QStringList &fecEntries();
+// The entry whose code is `code`; -1 for a code of no entry (0 among them).
+int fecIndexForCode(std::uint8_t code);
 
 // The main window's fields that the tuning sequence reads.
 struct TuningFields

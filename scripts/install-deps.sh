@@ -12,6 +12,8 @@ packages=(
   xvfb xauth imagemagick curl
   clang-14 libclang-rt-14-dev clang-format
 )
+# Tests: the live page's test opens it in headless Chromium.
+packages+=(chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

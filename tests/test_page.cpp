@@ -5,6 +5,7 @@
 #include "monitor/pageserver.h"
 #include "platform/wait.h"
 #include "tests/support/fixture.h"
+#include "tests/support/http.h"
 #include "tests/support/testmain.h"
 
 #include <QCheckBox>
@@ -21,6 +22,8 @@
 #include <atomic>
 #include <thread>
 
+using testing_support::body;
+using testing_support::exchange;
 using testing_support::ProgramFixture;
 
 namespace {
@@ -32,30 +35,6 @@ QByteArray fullPage(const QByteArray &content)
            "\"http://www.wapforum.org/DTD/wml1.2.dtd\">"
            "<wml>" +
            content + "</wml>";
-}
-
-// One blocking exchange: connect, send, read until the server closes. Works
-// from any thread and without an event loop.
-QByteArray exchange(quint16 port, const QByteArray &request,
-                    const QString &host = QStringLiteral("127.0.0.1"))
-{
-    QTcpSocket s;
-    s.connectToHost(host, port);
-    if (!s.waitForConnected(3000))
-        return "no connection";
-    s.write(request);
-    s.waitForBytesWritten(3000);
-    QByteArray answer;
-    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(3000))
-        answer += s.readAll();
-    answer += s.readAll();
-    return answer;
-}
-
-QByteArray body(const QByteArray &answer)
-{
-    const qsizetype at = answer.indexOf("\r\n\r\n");
-    return at < 0 ? QByteArray() : answer.mid(at + 4);
 }
 
 QByteArray readPage()

@@ -2,10 +2,13 @@
 // plus the test controls of control.h. Built once as build/DWUSBAPI.dll and
 // once per receiver operation with that operation left out (SIM_WITHOUT_<Name>),
 // for the tests of a library that lacks an export.
+#include "devices/include/orvanta_receiver_ext.h"
 #include "devices/simulated/control.h"
 #include "devices/simulated/sky.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -38,6 +41,10 @@ struct State
     int tunedFrequencyMHz = 0;
     sim::TuneResult tune;
     std::uint64_t queries = 0; // drives the jitter, so runs repeat exactly
+    // The figures' own count, so that asking for them leaves the readings of
+    // DW_QuerySignal as they were.
+    std::uint64_t figureQueries = 0;
+    std::uint64_t uncorrected = 0; // since the last tune
 };
 
 State &state()
@@ -157,6 +164,7 @@ EXPORT int DW_TuneSatChannel(int symbolRateKs, int *frequencyMHz, int polarizati
         note(s, "TuneSatChannel " + std::to_string(symbolRateKs) + " " + std::to_string(frequency) +
                     " " + std::to_string(polarization) + " " + std::to_string(lofMHz));
     }
+    s.uncorrected = 0; // a new tune starts the count again
     // The LNB is not modelled: the frequency is taken as the carrier's own.
     s.tuned = frequencyMHz != nullptr;
     s.tunedFrequencyMHz = frequency;
@@ -189,6 +197,50 @@ EXPORT int DW_QuerySignal(int *quality, int *level, int *unused)
         *level = l;
     if (unused)
         *unused = 0;
+    return 1;
+}
+#endif
+
+#ifndef SIM_WITHOUT_QuerySignalEx
+// The figures a demodulator would give for the tuned carrier: all lock flags,
+// C/N, level in dBm and BER growing with its strength, uncorrected blocks only
+// on the weakest. Without a lock only the level near a carrier is known.
+// Not journaled: the meter asks at every tick and the journal is the six
+// operations' story.
+EXPORT int DW_QuerySignalEx(struct OrvantaSignalEx *out)
+{
+    constexpr std::uint32_t kVersion1Size = sizeof(OrvantaSignalEx);
+    if (!out || out->size < kVersion1Size)
+        return 0;
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    OrvantaSignalEx f;
+    std::memset(&f, 0, sizeof f);
+    f.size = out->size;
+    f.version = ORVANTA_SIGNAL_EX_VERSION;
+    f.valid = ORVANTA_VALID_LOCK_FLAGS;
+    if (s.initialised && s.tuned) {
+        const std::uint64_t n = ++s.figureQueries;
+        const int j = jitter(n, s.tunedFrequencyMHz + 7);
+        if (s.tune.locked) {
+            const int above = s.tune.strength - sim::kLockStrength; // 0..74
+            f.lockFlags = ORVANTA_LOCK_SIGNAL | ORVANTA_LOCK_CARRIER | ORVANTA_LOCK_VITERBI |
+                          ORVANTA_LOCK_SYNC | ORVANTA_LOCK_LOCK;
+            f.valid |= ORVANTA_VALID_CN | ORVANTA_VALID_LEVEL_DBM | ORVANTA_VALID_BER |
+                       ORVANTA_VALID_UNCORRECTED;
+            f.cnDeciDb = 20 + above * 120 / 74 + j; // about 2 to 14 dB
+            f.levelDeciDbm = -700 + s.tune.strength * 3 + j;
+            f.ber = std::pow(10.0, -(2.0 + above / 10.0));
+            if (above < 10)
+                s.uncorrected += std::uint64_t(10 - above);
+            f.uncorrectedBlocks = s.uncorrected;
+        } else if (s.tune.nearLevel > 0) {
+            f.lockFlags = ORVANTA_LOCK_SIGNAL;
+            f.valid |= ORVANTA_VALID_LEVEL_DBM;
+            f.levelDeciDbm = -850 + s.tune.nearLevel * 3 + j;
+        }
+    }
+    std::memcpy(out, &f, kVersion1Size);
     return 1;
 }
 #endif
@@ -254,4 +306,6 @@ EXPORT void Sim_Reset(void)
     s.tuned = false;
     s.fecCode = 0;
     s.queries = 0;
+    s.figureQueries = 0;
+    s.uncorrected = 0;
 }

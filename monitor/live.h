@@ -1,0 +1,48 @@
+#pragma once
+// The live phone page: the latest meter reading as JSON for /live.json, the
+// page itself for /live, and the level window's status line from the
+// receiver's own figures. Plain rules, no widgets.
+#include "devices/include/orvanta_receiver_ext.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace monitor {
+
+// One meter tick as the live page sees it.
+struct LiveReading
+{
+    int quality = 0;
+    int level = 0;
+    qint64 timeMs = 0;      // when the tick read it, ms since the epoch (UTC)
+    std::uint64_t tick = 0; // counts the ticks handed over, from 1
+    int frequencyMHz = 0;   // the tuning the meter runs on
+    int symbolRateKs = 0;
+    int polarization = 0; // 0 vertical, 1 horizontal
+    int lofMHz = 0;
+    std::uint8_t fecCode = 0;
+    std::optional<OrvantaSignalEx> extended; // when the library offers its own figures
+};
+
+// Locked as far as we can tell: the library's lock flag when it gives its
+// flags, else a quality above 0 (a signal found).
+bool isLocked(const LiveReading &reading);
+
+// The reading as one JSON object. The extended figures appear only where the
+// library marked them valid: an unknown figure is absent, never zero.
+QByteArray liveJson(const LiveReading &reading);
+
+// What /live.json answers before the first reading.
+QByteArray noReadingJson();
+
+// The self-contained page for /live (UTF-8 HTML, no external resources).
+const QByteArray &livePageBytes();
+
+// The level window's status line: lock state, C/N, level in dBm and BER where
+// known, then the LNB supply voltage, the 22 kHz tone and the LOF from our own
+// tuning. Fields are three spaces apart.
+QString statusLineText(const OrvantaSignalEx &figures, int polarization, int lofMHz);
+
+} // namespace monitor

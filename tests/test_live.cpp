@@ -1,0 +1,686 @@
+// The live phone page: /live.json's text, the page's own bytes, which paths
+// the server answers with what, the meter's hand-over and the level window's
+// status line, the figures struct's layout, and the page in a real browser.
+#include "app/form1.h"
+#include "app/globals.h"
+#include "devices/include/orvanta_receiver_ext.h"
+#include "monitor/form5.h"
+#include "monitor/live.h"
+#include "monitor/page.h"
+#include "monitor/pageserver.h"
+#include "platform/library.h"
+#include "receiver/device.h"
+#include "receiver/tuning.h"
+#include "tests/support/fixture.h"
+#include "tests/support/http.h"
+#include "tests/support/testmain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebSocket>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+Q_DECLARE_METATYPE(OrvantaSignalEx)
+
+using testing_support::body;
+using testing_support::exchange;
+using testing_support::FixtureOptions;
+using testing_support::ProgramFixture;
+
+namespace {
+
+QByteArray wmlPage(int q, int l)
+{
+    return monitor::pageBytes(q, l);
+}
+
+QByteArray header(const QByteArray &answer, const QByteArray &name)
+{
+    const QByteArray key = "\r\n" + name + ": ";
+    const qsizetype at = answer.indexOf(key);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + key.size();
+    return answer.mid(from, answer.indexOf("\r\n", from) - from);
+}
+
+OrvantaSignalEx figures(unsigned valid, unsigned flags, int cn, int dbm, double ber,
+                        quint64 uncorrected)
+{
+    OrvantaSignalEx f{};
+    f.size = sizeof f;
+    f.version = ORVANTA_SIGNAL_EX_VERSION;
+    f.valid = valid;
+    f.lockFlags = flags;
+    f.cnDeciDb = cn;
+    f.levelDeciDbm = dbm;
+    f.ber = ber;
+    f.uncorrectedBlocks = uncorrected;
+    return f;
+}
+
+constexpr unsigned kAllValid = ORVANTA_VALID_LOCK_FLAGS | ORVANTA_VALID_CN |
+                               ORVANTA_VALID_LEVEL_DBM | ORVANTA_VALID_BER |
+                               ORVANTA_VALID_UNCORRECTED;
+constexpr unsigned kAllFlags = ORVANTA_LOCK_SIGNAL | ORVANTA_LOCK_CARRIER | ORVANTA_LOCK_VITERBI |
+                               ORVANTA_LOCK_SYNC | ORVANTA_LOCK_LOCK;
+
+// The program on a free port for the test's lifetime.
+struct TestPort
+{
+    explicit TestPort(quint16 port = 0) { monitor::setPagePortForTesting(port); }
+    ~TestPort() { monitor::setPagePortForTesting(std::nullopt); }
+};
+
+void lockOn(const QString &frequency, int polarization)
+{
+    Form1->Edit1->setText(frequency);
+    Form1->Edit2->setText(QStringLiteral("27500"));
+    Form1->ComboBox1->setCurrentIndex(polarization);
+    Form1->SpeedButton1->click();
+}
+
+// One meter tick on a scripted reading. The tick switches the real timer on
+// again; it is stopped, so that only the test's ticks run while the test lets
+// events run.
+void tick(ProgramFixture &f, int quality, int level)
+{
+    f.sim.pushReading(quality, level);
+    Form1->LMDHiTimer1Timer();
+    Form1->LMDHiTimer1->stop();
+}
+
+QJsonObject liveJsonFrom(quint16 port)
+{
+    return QJsonDocument::fromJson(body(exchange(port, "GET /live.json HTTP/1.1\r\n\r\n")))
+        .object();
+}
+
+// Carriers of the simulated sky: 11600 H locks, nothing is near 11766 V.
+const QByteArray kSky = "[SATTYPE]\r\n1=0130\r\n2=Test Sky\r\n\r\n[DVB]\r\n"
+                        "1=11600,H,27500,34,DVB-S\r\n";
+
+// A tiny DevTools client: one page, one command at a time.
+class Devtools
+{
+public:
+    bool open(const QUrl &url)
+    {
+        m_socket.open(url);
+        return QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; },
+                               10000);
+    }
+    QString error() const { return m_socket.errorString(); }
+    // The value of a JavaScript expression in the page, as text.
+    QString eval(const QString &expression)
+    {
+        const int id = ++m_lastId;
+        QJsonObject params{{"expression", expression}, {"returnByValue", true}};
+        m_socket.sendTextMessage(QString::fromUtf8(
+            QJsonDocument(
+                QJsonObject{{"id", id}, {"method", "Runtime.evaluate"}, {"params", params}})
+                .toJson(QJsonDocument::Compact)));
+        QJsonObject reply;
+        const auto answered = [&] {
+            reply = m_replies.take(id);
+            return !reply.isEmpty();
+        };
+        if (!QTest::qWaitFor(answered, 5000))
+            return QStringLiteral("(no answer)");
+        return reply.value("result")
+            .toObject()
+            .value("result")
+            .toObject()
+            .value("value")
+            .toVariant()
+            .toString();
+    }
+    // Waits until the expression gives `expected`; the last value seen.
+    QString waitFor(const QString &expression, const QString &expected, int timeoutMs = 10000)
+    {
+        QString value;
+        const auto reached = [&] {
+            value = eval(expression);
+            return value == expected;
+        };
+        return QTest::qWaitFor(reached, timeoutMs) ? expected : value;
+    }
+    Devtools()
+    {
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString &text) {
+            const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (message.contains("id"))
+                m_replies.insert(message.value("id").toInt(), message);
+        });
+    }
+
+private:
+    QWebSocket m_socket;
+    int m_lastId = 0;
+    QHash<int, QJsonObject> m_replies;
+};
+
+// The page's endpoint for DevTools, once the browser has written its port.
+QUrl devtoolsPageUrl(const QString &profileDir)
+{
+    QFile portFile(profileDir + QStringLiteral("/DevToolsActivePort"));
+    if (!QTest::qWaitFor([&] { return portFile.exists() && portFile.size() > 0; }, 30000) ||
+        !portFile.open(QIODevice::ReadOnly))
+        return {};
+    const quint16 port = portFile.readLine().trimmed().toUShort();
+    QUrl found;
+    const auto listed = [&] {
+        const QByteArray list =
+            // The endpoints it lists are built from the Host given here.
+            body(exchange(port, "GET /json/list HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                    QByteArray::number(port) + "\r\nConnection: close\r\n\r\n"));
+        for (const QJsonValue &t : QJsonDocument::fromJson(list).array()) {
+            const QJsonObject target = t.toObject();
+            if (target.value("type") == QLatin1String("page") &&
+                target.value("url").toString().contains(QLatin1String("/live")))
+                found = QUrl(target.value("webSocketDebuggerUrl").toString());
+        }
+        return found.isValid();
+    };
+    return QTest::qWaitFor(listed, 10000) ? found : QUrl();
+}
+
+} // namespace
+
+class TestLive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void json_data();
+    void json();
+    void statusLine_data();
+    void statusLine();
+    void pageIsSelfContained();
+    void paths_data();
+    void paths();
+    void liveUnderBadClients_data();
+    void liveUnderBadClients();
+    void meterHandsOver_data();
+    void meterHandsOver();
+    void figuresLayout();
+    void inRealBrowser();
+};
+
+void TestLive::json_data()
+{
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("polarization");
+    QTest::addColumn<int>("fecCode");
+    QTest::addColumn<bool>("withFigures");
+    QTest::addColumn<OrvantaSignalEx>("ex");
+    QTest::addColumn<QByteArray>("tail"); // what follows the tuning object
+
+    const OrvantaSignalEx none{};
+    QTest::newRow("meter only, signal") << 45 << 67 << 1 << 34 << false << none << QByteArray();
+    QTest::newRow("meter only, nothing") << 0 << -5 << 0 << 0 << false << none << QByteArray();
+    QTest::newRow("all figures")
+        << 45 << 67 << 1 << 111 << true << figures(kAllValid, kAllFlags, 94, -520, 2.5e-7, 12)
+        << QByteArray(",\"lockFlags\":{\"signal\":true,\"carrier\":true,\"viterbi\":true,"
+                      "\"sync\":true,\"lock\":true},\"cnDb\":9.4,\"levelDbm\":-52.0,"
+                      "\"ber\":2.5e-07,\"uncorrectedBlocks\":12");
+    // Values without their validity bit are unknown, whatever they hold.
+    QTest::newRow("flags only, no lock")
+        << 20 << 30 << 0 << 34 << true
+        << figures(ORVANTA_VALID_LOCK_FLAGS, ORVANTA_LOCK_SIGNAL | ORVANTA_LOCK_CARRIER, 77, -600,
+                   0.1, 3)
+        << QByteArray(",\"lockFlags\":{\"signal\":true,\"carrier\":true,\"viterbi\":false,"
+                      "\"sync\":false,\"lock\":false}");
+    QTest::newRow("small negative C/N, BER not a number")
+        << 1 << 2 << 0 << 34 << true
+        << figures(ORVANTA_VALID_CN | ORVANTA_VALID_BER, 0, -5, 0, std::nan(""), 0)
+        << QByteArray(",\"cnDb\":-0.5");
+}
+
+void TestLive::json()
+{
+    QFETCH(int, quality);
+    QFETCH(int, level);
+    QFETCH(int, polarization);
+    QFETCH(int, fecCode);
+    QFETCH(bool, withFigures);
+    QFETCH(OrvantaSignalEx, ex);
+    QFETCH(QByteArray, tail);
+    monitor::LiveReading r;
+    r.quality = quality;
+    r.level = level;
+    r.timeMs = 1700000000123;
+    r.tick = 3;
+    r.frequencyMHz = 11766;
+    r.symbolRateKs = 27500;
+    r.polarization = polarization;
+    r.lofMHz = 10600;
+    r.fecCode = std::uint8_t(fecCode);
+    if (withFigures)
+        r.extended = ex;
+
+    const bool locked = withFigures && (ex.valid & ORVANTA_VALID_LOCK_FLAGS)
+                            ? (ex.lockFlags & ORVANTA_LOCK_LOCK) != 0
+                            : quality > 0;
+    const int entry = receiver::fecIndexForCode(std::uint8_t(fecCode));
+    const QByteArray fec =
+        entry < 0 ? QByteArray()
+                  : ",\"fec\":\"" + receiver::fecEntries().at(entry).trimmed().toUtf8() + '"';
+    const QByteArray expected =
+        "{\"tick\":3,\"time\":\"2023-11-14T22:13:20.123Z\",\"quality\":" +
+        QByteArray::number(quality) + ",\"level\":" + QByteArray::number(level) +
+        ",\"locked\":" + (locked ? "true" : "false") +
+        ",\"tuning\":{\"frequencyMHz\":11766,\"polarization\":\"" + (polarization ? "H" : "V") +
+        "\",\"symbolRateKs\":27500,\"fecCode\":" + QByteArray::number(fecCode) + fec +
+        ",\"lofMHz\":10600}" + tail + "}";
+    const QByteArray json = monitor::liveJson(r);
+    QCOMPARE(json, expected);
+    QJsonParseError error;
+    QVERIFY(QJsonDocument::fromJson(json, &error).isObject());
+    QCOMPARE(error.error, QJsonParseError::NoError);
+}
+
+void TestLive::statusLine_data()
+{
+    QTest::addColumn<OrvantaSignalEx>("ex");
+    QTest::addColumn<int>("polarization");
+    QTest::addColumn<int>("lof");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("everything, high band")
+        << figures(kAllValid, kAllFlags, 94, -520, 2.5e-7, 0) << 1 << 10600
+        << QStringLiteral(
+               "LOCK   C/N 9.4 dB   −52.0 dBm   BER 2.5e-07   18 V   22 kHz   LOF 10600");
+    QTest::newRow("no lock, low band")
+        << figures(ORVANTA_VALID_LOCK_FLAGS, ORVANTA_LOCK_SIGNAL, 0, 0, 0, 0) << 0 << 9750
+        << QStringLiteral("NO LOCK   13 V   LOF 9750");
+    QTest::newRow("nothing known") << figures(0, kAllFlags, 94, -520, 0.1, 5) << 0 << 5150
+                                   << QStringLiteral("13 V   LOF 5150");
+    QTest::newRow("C/N below zero") << figures(ORVANTA_VALID_CN, 0, -5, 0, 0, 0) << 1 << 10750
+                                    << QStringLiteral("C/N −0.5 dB   18 V   LOF 10750");
+}
+
+void TestLive::statusLine()
+{
+    QFETCH(OrvantaSignalEx, ex);
+    QFETCH(int, polarization);
+    QFETCH(int, lof);
+    QFETCH(QString, line);
+    QCOMPARE(monitor::statusLineText(ex, polarization, lof), line);
+}
+
+void TestLive::pageIsSelfContained()
+{
+    const QByteArray page = monitor::livePageBytes();
+    QVERIFY(page.startsWith("<!DOCTYPE html>"));
+    QVERIFY2(page.size() < 20 * 1024, QByteArray::number(page.size()).constData());
+    QCOMPARE(QString::fromUtf8(page).toUtf8(), page); // valid UTF-8
+    QVERIFY(page.contains("<meta charset=\"utf-8\">"));
+    QVERIFY(page.contains("name=\"viewport\""));
+    // Nothing from elsewhere: no addresses, no linked files, scripts or styles.
+    static const QRegularExpression external(
+        QStringLiteral(R"(://|\b(src|href|action|srcset)\s*=|@import|url\(|<link|<iframe)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = external.match(QString::fromUtf8(page));
+    QVERIFY2(!m.hasMatch(), qPrintable(m.captured()));
+    // Its one request is for the readings, relative to where it was loaded.
+    QVERIFY(page.contains("fetch(\"live.json\""));
+}
+
+void TestLive::paths_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("kind"); // wml, html, json or none
+    QTest::addColumn<bool>("withBody");
+    const auto row = [](const char *name, const char *request, const char *status, const char *kind,
+                        bool withBody = true) {
+        QTest::newRow(name) << QByteArray(request) << QByteArray(status) << QByteArray(kind)
+                            << withBody;
+    };
+    row("live", "GET /live HTTP/1.1\r\nHost: a\r\n\r\n", "200", "html");
+    row("live, query", "GET /live?poll=100&x HTTP/1.0\r\n\r\n", "200", "html");
+    row("live, HEAD", "HEAD /live HTTP/1.1\r\n\r\n", "200", "html", false);
+    row("live.json", "GET /live.json HTTP/1.1\r\n\r\n", "200", "json");
+    row("live.json, query", "GET /live.json?t=1 HTTP/1.1\r\n\r\n", "200", "json");
+    row("live.json, HEAD", "HEAD /live.json HTTP/1.1\r\n\r\n", "200", "json", false);
+    row("live, POST", "POST /live HTTP/1.1\r\nContent-Length: 1\r\n\r\nx", "405", "none", false);
+    row("live.json, DELETE", "DELETE /live.json HTTP/1.1\r\n\r\n", "405", "none", false);
+    // Everything else is the WML page, as before.
+    row("root", "GET / HTTP/1.1\r\n\r\n", "200", "wml");
+    row("live/", "GET /live/ HTTP/1.1\r\n\r\n", "200", "wml");
+    row("lives", "GET /lives HTTP/1.1\r\n\r\n", "200", "wml");
+    row("LIVE", "GET /LIVE HTTP/1.1\r\n\r\n", "200", "wml");
+    row("live.jsonx", "GET /live.jsonx HTTP/1.1\r\n\r\n", "200", "wml");
+    row("live.json/x", "GET /live.json/x HTTP/1.1\r\n\r\n", "200", "wml");
+    row("x/live", "GET /x/live HTTP/1.1\r\n\r\n", "200", "wml");
+    row("level.html?live", "GET /level.html?live HTTP/1.1\r\n\r\n", "200", "wml");
+    row("POST elsewhere", "POST /live/x HTTP/1.1\r\nContent-Length: 2\r\n\r\nab", "200", "wml");
+    row("HEAD elsewhere", "HEAD /live.html HTTP/1.1\r\n\r\n", "200", "wml", false);
+}
+
+void TestLive::paths()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, kind);
+    QFETCH(bool, withBody);
+    ProgramFixture f;
+    Form1->writePage(45, 67);
+    monitor::PageServer server;
+    monitor::LiveReading r;
+    r.quality = 45;
+    r.level = 67;
+    server.publish(r);
+    r.tick = 1;
+    server.start(0);
+    const QByteArray answer = exchange(server.port(), request);
+    QVERIFY2(answer.startsWith("HTTP/1.1 " + status + ' '), answer.constData());
+    QCOMPARE(header(answer, "Connection"), QByteArray("close"));
+
+    QByteArray full;
+    QByteArray type;
+    if (kind == "wml") {
+        full = wmlPage(45, 67);
+        type = "text/html";
+    } else if (kind == "html") {
+        full = monitor::livePageBytes();
+        type = "text/html; charset=utf-8";
+    } else if (kind == "json") {
+        full = monitor::liveJson(r);
+        type = "application/json";
+    }
+    if (kind != "none") {
+        QCOMPARE(header(answer, "Content-Type"), type);
+        QCOMPARE(header(answer, "Content-Length"), QByteArray::number(full.size()));
+    }
+    QCOMPARE(body(answer), withBody ? full : QByteArray());
+}
+
+void TestLive::liveUnderBadClients_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answerStart"); // empty: dropped without answer
+    QTest::newRow("not HTTP") << QByteArray("GET /live HTX/1.1\r\n\r\n") << QByteArray();
+    QTest::newRow("header without colon")
+        << QByteArray("GET /live HTTP/1.1\r\nno colon\r\n\r\n") << QByteArray("HTTP/1.1 400");
+    QTest::newRow("control byte") << QByteArray("GET /live.json HTTP/1.1\r\nX: a\x01b\r\n\r\n")
+                                  << QByteArray("HTTP/1.1 400");
+    QTest::newRow("chunked body")
+        << QByteArray("POST /live HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
+        << QByteArray("HTTP/1.1 400");
+    QTest::newRow("huge header") << "GET /live HTTP/1.1\r\nX-Big: " + QByteArray(100 * 1024, 'a') +
+                                        "\r\n\r\n"
+                                 << QByteArray("HTTP/1.1 431");
+}
+
+void TestLive::liveUnderBadClients()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answerStart);
+    ProgramFixture f;
+    Form1->writePage(45, 67);
+    monitor::PageServer server;
+    server.start(0);
+    const quint16 p = server.port();
+    // A slow client of the live page, begun before the bad one.
+    QTcpSocket slow;
+    slow.connectToHost(QStringLiteral("127.0.0.1"), p);
+    QVERIFY(slow.waitForConnected(3000));
+    slow.write("GET /li");
+    QVERIFY(slow.waitForBytesWritten(3000));
+
+    const QByteArray answer = exchange(p, request);
+    if (answerStart.isEmpty())
+        QVERIFY2(answer.isEmpty() || !answer.startsWith("HTTP/1.1 200"), answer.constData());
+    else
+        QVERIFY2(answer.startsWith(answerStart), answer.constData());
+    // Others are served as before, the slow one included.
+    QCOMPARE(body(exchange(p, "GET /live HTTP/1.1\r\n\r\n")), monitor::livePageBytes());
+    QCOMPARE(body(exchange(p, "GET / HTTP/1.1\r\n\r\n")), wmlPage(45, 67));
+    slow.write("ve.json HTTP/1.1\r\n\r\n");
+    QByteArray slowAnswer;
+    while (slow.state() == QAbstractSocket::ConnectedState && slow.waitForReadyRead(3000))
+        slowAnswer += slow.readAll();
+    QCOMPARE(body(slowAnswer), monitor::noReadingJson());
+}
+
+void TestLive::meterHandsOver_data()
+{
+    QTest::addColumn<QString>("variant"); // simulated receiver variant; empty: the full one
+    QTest::addColumn<QByteArray>("lists");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<int>("polarization");
+    QTest::addColumn<QString>("statusPattern"); // empty: no status line at all
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    const QStringList all = {"lockFlags", "cnDb", "levelDbm", "ber", "uncorrectedBlocks"};
+    QTest::newRow("figures, locked")
+        << QString() << kSky << QStringLiteral("11600") << 1
+        << QStringLiteral("^LOCK   C/N \\d+\\.\\d dB   −\\d+\\.\\d dBm   BER \\d\\.\\de-\\d+   "
+                          "18 V   LOF 9750$")
+        << all << QStringList();
+    QTest::newRow("figures, nothing there")
+        << QString() << QByteArray() << QStringLiteral("11766") << 0
+        << QStringLiteral("^NO LOCK   13 V   22 kHz   LOF 10600$") << QStringList{"lockFlags"}
+        << QStringList{"cnDb", "levelDbm", "ber", "uncorrectedBlocks"};
+    QTest::newRow("library without figures")
+        << QStringLiteral("without-QuerySignalEx") << kSky << QStringLiteral("11600") << 1
+        << QString() << QStringList() << all;
+}
+
+void TestLive::meterHandsOver()
+{
+    QFETCH(QString, variant);
+    QFETCH(QByteArray, lists);
+    QFETCH(QString, frequency);
+    QFETCH(int, polarization);
+    QFETCH(QString, statusPattern);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    FixtureOptions options;
+    if (!lists.isEmpty())
+        options.lists.insert(QStringLiteral("Sky.ini"), lists);
+    if (!variant.isEmpty())
+        options.libraryDir = testing_support::variantLibraryDir(variant);
+    ProgramFixture f(options);
+    TestPort port;
+    Form1->CheckBox5->setChecked(true);
+    lockOn(frequency, polarization);
+    Form1->LMDHiTimer1->stop();
+    const quint16 p = Form1->IdHTTPServer1->port();
+    QVERIFY(p != 0);
+    // Before the first tick there is no reading to give.
+    QCOMPARE(body(exchange(p, "GET /live.json HTTP/1.1\r\n\r\n")), monitor::noReadingJson());
+
+    tick(f, 45, 67);
+    QJsonObject json = liveJsonFrom(p);
+    QCOMPARE(json.value("tick").toInt(), 1);
+    QCOMPARE(json.value("quality").toInt(), 45);
+    QCOMPARE(json.value("level").toInt(), 67);
+    const QJsonObject tuning = json.value("tuning").toObject();
+    QCOMPARE(tuning.value("frequencyMHz").toInt(), frequency.toInt());
+    QCOMPARE(tuning.value("symbolRateKs").toInt(), 27500);
+    QCOMPARE(tuning.value("polarization").toString(), polarization ? "H" : "V");
+    QCOMPARE(tuning.value("fec").toString(), QStringLiteral("DVB-S 3/4"));
+    QCOMPARE(tuning.value("lofMHz").toInt(), TuneLof);
+    for (const QString &key : present)
+        QVERIFY2(json.contains(key), qPrintable(key));
+    for (const QString &key : absent)
+        QVERIFY2(!json.contains(key), qPrintable(key));
+    QCOMPARE(json.value("locked").toBool(), present.isEmpty() || statusPattern.startsWith("^LOCK"));
+    // The WML page of the same tick is untouched by all this.
+    QCOMPARE(body(exchange(p, "GET / HTTP/1.1\r\n\r\n")), wmlPage(45, 67));
+
+    QLabel *line = Form5->findChild<QLabel *>(QStringLiteral("StatusLine"));
+    if (statusPattern.isEmpty()) {
+        QVERIFY(!line); // the window as it always was
+        QVERIFY(!Form5->statusLine());
+    } else {
+        QVERIFY(line && line->isVisible());
+        QVERIFY2(QRegularExpression(statusPattern).match(line->text()).hasMatch(),
+                 qPrintable(line->text()));
+    }
+
+    // Unticked: the reading stays as last handed over, like the page file.
+    Form1->CheckBox5->setChecked(false);
+    tick(f, 50, 60);
+    QCOMPARE(liveJsonFrom(p).value("tick").toInt(), 1);
+    Form1->CheckBox5->setChecked(true);
+    tick(f, 51, 61);
+    json = liveJsonFrom(p);
+    QCOMPARE(json.value("tick").toInt(), 2);
+    QCOMPARE(json.value("quality").toInt(), 51);
+
+    // Stop ends the server with the WML page's.
+    Form1->SpeedButton2->click();
+    QCOMPARE(exchange(p, "GET /live.json HTTP/1.1\r\n\r\n"), QByteArray("no connection"));
+}
+
+void TestLive::figuresLayout()
+{
+    // The layout every library and the program share: version 1, 40 bytes.
+    QCOMPARE(ORVANTA_SIGNAL_EX_VERSION, 1);
+    QCOMPARE(sizeof(OrvantaSignalEx), size_t(40));
+    QCOMPARE(offsetof(OrvantaSignalEx, size), size_t(0));
+    QCOMPARE(offsetof(OrvantaSignalEx, version), size_t(4));
+    QCOMPARE(offsetof(OrvantaSignalEx, valid), size_t(8));
+    QCOMPARE(offsetof(OrvantaSignalEx, lockFlags), size_t(12));
+    QCOMPARE(offsetof(OrvantaSignalEx, cnDeciDb), size_t(16));
+    QCOMPARE(offsetof(OrvantaSignalEx, levelDeciDbm), size_t(20));
+    QCOMPARE(offsetof(OrvantaSignalEx, ber), size_t(24));
+    QCOMPARE(offsetof(OrvantaSignalEx, uncorrectedBlocks), size_t(32));
+
+    // The built library, through the program's loader: fills version 1, and
+    // refuses (writing nothing) a caller that says its struct is smaller.
+    ProgramFixture f;
+    using Fn = receiver::QuerySignalExFn;
+    const auto fn = reinterpret_cast<Fn>(platform::findExport(DeviceLibrary, "DW_QuerySignalEx"));
+    QVERIFY(fn);
+    QCOMPARE(fn(nullptr), 0);
+    OrvantaSignalEx small;
+    std::memset(&small, 0xab, sizeof small);
+    small.size = 8;
+    OrvantaSignalEx before = small;
+    QCOMPARE(fn(&small), 0);
+    QCOMPARE(std::memcmp(&small, &before, sizeof small), 0);
+    OrvantaSignalEx whole{};
+    whole.size = sizeof whole;
+    QCOMPARE(fn(&whole), 1);
+    QCOMPARE(whole.version, 1u);
+    QVERIFY(whole.valid & ORVANTA_VALID_LOCK_FLAGS);
+    QVERIFY(receiver::QuerySignalEx(DeviceLibrary).has_value());
+
+    // The variant without it lacks exactly that export, and the program copes.
+    platform::setLibrarySearchDirs(
+        {testing_support::variantLibraryDir(QStringLiteral("without-QuerySignalEx"))});
+    const platform::LibraryHandle variant = platform::loadLibrary(QStringLiteral("DWUSBAPI.dll"));
+    QVERIFY(variant && variant != DeviceLibrary);
+    QVERIFY(!platform::findOptionalExport(variant, "DW_QuerySignalEx"));
+    QVERIFY(platform::findExport(variant, receiver::exports::QuerySignal));
+    QVERIFY(!receiver::QuerySignalEx(variant).has_value());
+    QVERIFY(f.dialogs.messages.isEmpty()); // no "Функция не найдена" for it
+}
+
+// Headless Chromium opens /live from the running program, sees the numbers
+// change without a reload, then the lost-server state, then the page again
+// once the server is back on the same port.
+void TestLive::inRealBrowser()
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        QSKIP("chromium is not installed (scripts/install-deps.sh installs it)");
+    ProgramFixture f;
+    std::optional<TestPort> port(std::in_place);
+    Form1->CheckBox5->setChecked(true);
+    lockOn(QStringLiteral("11766"), 0);
+    Form1->LMDHiTimer1->stop();
+    const quint16 p = Form1->IdHTTPServer1->port();
+    tick(f, 45, 67);
+
+    QTemporaryDir profile;
+    QProcess browser;
+    // Its chatter (no system bus here, and the like) is shown only on failure.
+    browser.setProcessChannelMode(QProcess::MergedChannels);
+    // The page's own ?poll= keeps the test from waiting the meter's 800 ms.
+    browser.start(chromium,
+                  {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                   "--no-first-run", "--disable-background-networking",
+                   "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+                   "--remote-debugging-port=0", "--user-data-dir=" + profile.path(),
+                   QStringLiteral("http://127.0.0.1:%1/live?poll=100").arg(p)});
+    QVERIFY(browser.waitForStarted(10000));
+    const auto stopBrowser = qScopeGuard([&] {
+        if (QTest::currentTestFailed())
+            qWarning().noquote() << "chromium said:\n" << browser.readAll();
+        browser.terminate();
+        if (!browser.waitForFinished(10000)) {
+            browser.kill();
+            browser.waitForFinished(5000);
+        }
+    });
+    const QUrl endpoint = devtoolsPageUrl(profile.path());
+    QVERIFY2(endpoint.isValid(), "no DevTools endpoint for the page");
+    Devtools page;
+    QVERIFY2(page.open(endpoint), qPrintable(page.error()));
+
+    const QString quality = QStringLiteral("document.getElementById('quality').textContent");
+    const QString level = QStringLiteral("document.getElementById('level').textContent");
+    const QString state = QStringLiteral("document.body.dataset.state");
+    QCOMPARE(page.waitFor(quality, "45"), QStringLiteral("45"));
+    QCOMPARE(page.eval(level), QStringLiteral("67"));
+    QCOMPARE(page.eval(state), QStringLiteral("live"));
+    QCOMPARE(page.eval("document.getElementById('lock').textContent"), QStringLiteral("NO LOCK"));
+    QCOMPARE(page.eval("document.getElementById('tp').textContent"),
+             QStringLiteral("11766 МГц  V  27500 кС/с  DVB-S 3/4"));
+    // The level window's bands: 45 green, 67 purple.
+    QCOMPARE(page.eval("getComputedStyle(document.getElementById('quality')).color"),
+             QStringLiteral("rgb(0, 128, 0)"));
+    QCOMPARE(page.eval("getComputedStyle(document.getElementById('level')).color"),
+             QStringLiteral("rgb(128, 0, 128)"));
+
+    // A mark a reload would wipe out.
+    QCOMPARE(page.eval("window.stayed = 'yes'"), QStringLiteral("yes"));
+    tick(f, 31, 29);
+    QCOMPARE(page.waitFor(quality, "31"), QStringLiteral("31"));
+    QCOMPARE(page.eval(level), QStringLiteral("29"));
+    QCOMPARE(page.eval("getComputedStyle(document.getElementById('level')).color"),
+             QStringLiteral("rgb(0, 0, 0)"));
+    QCOMPARE(page.eval("window.stayed"), QStringLiteral("yes"));
+
+    // The server stops with Stop: the page says so and keeps its numbers.
+    Form1->SpeedButton2->click();
+    QVERIFY(!Form1->IdHTTPServer1->isActive());
+    QCOMPARE(page.waitFor(state, "lost"), QStringLiteral("lost"));
+    QVERIFY(!page.eval("document.getElementById('state').textContent").isEmpty());
+    QCOMPARE(page.eval(quality), QStringLiteral("31"));
+
+    // A new lock on the same port: the retrying page picks up again.
+    port.reset();
+    port.emplace(p);
+    lockOn(QStringLiteral("11766"), 0);
+    Form1->LMDHiTimer1->stop();
+    QCOMPARE(Form1->IdHTTPServer1->port(), p);
+    tick(f, 60, 70);
+    QCOMPARE(page.waitFor(quality, "60"), QStringLiteral("60"));
+    QCOMPARE(page.eval(state), QStringLiteral("live"));
+    QCOMPARE(page.eval("window.stayed"), QStringLiteral("yes"));
+}
+
+ORVANTA_TEST(TestLive)
+#include "test_live.moc"
