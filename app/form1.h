@@ -1,6 +1,21 @@
 #pragma once
 // The main window: satellite and transponder choice, tuning fields and the
 // buttons that start every activity.
+//
+// Where its members live (the rules they call are in receiver/, transponders/,
+// monitor/ and scan/):
+//   app/form1.cpp          controls, start-up and shut-down, satellite and
+//                          transponder choice (FormCreate, FormClose,
+//                          ComboBox3Change, ComboBox4Change), tuningFields
+//   app/form1_lock.cpp     the lock: SpeedButton1Click, ComboBox5Change,
+//                          beginTuningActivity, hasFrequencyAndSymbolRate
+//   app/form1_meter.cpp    the live meter: LMDHiTimer1Timer, Stop (SpeedButton2Click)
+//   app/form1_network.cpp  the network page: page server start/stop, writePage,
+//                          publishLive
+//   app/form1_log.cpp      the signal log: SpeedButton6Click, LMDHiTimer2Timer
+//   app/form1_scan.cpp     the satellite scan: SpeedButton3Click
+//   app/form1_fec.cpp      the DVB-S2 FEC search: SpeedButton7Click
+//   app/form1_blind.cpp    opening the blind search window: SpeedButton4Click
 #include "devices/include/orvanta_receiver_ext.h"
 
 #include <QWidget>

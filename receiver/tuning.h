@@ -2,6 +2,7 @@
 // Tuning rules and the tuning sequence shared by the lock, the signal log, the
 // scan, the blind search and the FEC search.
 #include "receiver/device.h"
+#include "receiver/fectable.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,13 +23,6 @@ int lofFor(int frequencyMHz, const QString &lnbTypeText, const QString &customLo
 // The blind search's own rule: 10600 above 11700 MHz, else 9750.
 int blindSearchLof(int frequencyMHz);
 
-// Code sent for FEC list entry `index` (0..18); any other index gives 0.
-std::uint8_t fecCodeForIndex(int index);
-// The FEC list's entries, in list order.
-const QStringList &fecEntries();
-// The entry whose code is `code`; -1 for a code of no entry (0 among them).
-int fecIndexForCode(std::uint8_t code);
-
 // The main window's fields that the tuning sequence reads.
 struct TuningFields
 {
@@ -42,6 +36,27 @@ struct TuningFields
 // LOF back to 9750. Raises ConvertError with the offending text.
 void readTuningParameters(const QString &frequencyText, const QString &symbolRateText,
                           int polarizationIndex);
+
+// How one tune-and-read differs between the activities that tune.
+struct ReadPlan
+{
+    // The blind search passes millions of points a second: its message point
+    // lets messages run at most once a millisecond.
+    bool throttledMessages = false;
+    // Wait after the message point for the receiver to settle (scan 3 s, FEC
+    // search 10 s).
+    int settleMs = 0;
+    // The FEC search looks the query up before its wait, the others after.
+    bool lookUpQueryBeforeWait = false;
+};
+
+// The one tuning step every activity shares: FEC code, tune (the library may
+// write the frequency back through the pointer), let messages run, wait as
+// planned, query into `reading`. Each export is looked up again. Returns the
+// query it used (null when the library has none), for further readings.
+QuerySignalFn tuneAndRead(LibraryHandle library, std::uint8_t fecCode, int symbolRateKs,
+                          int *frequencyMHz, int polarization, int lofMHz, const ReadPlan &plan,
+                          Reading &reading);
 
 // T1 to T7 on the global tuning parameters: LOF rule, DiSEqC port three times,
 // FEC code, tune, let messages run, query into `reading`.

@@ -1,20 +1,18 @@
 #include "scan/blindsearch.h"
 
 #include "app/globals.h"
-#include "platform/wait.h"
-#include "receiver/device.h"
+#include "receiver/tuning.h"
 
 platform::LibraryHandle BlindSearchLibrary = nullptr;
 
 int MeasurePoint(int symbolRateKs, int frequencyMHz, int polarization, int lofMHz)
 {
-    receiver::SetSatPatRate(BlindSearchLibrary, TuneFecCode);
     // The library may write through the address; the copy keeps the caller's value.
     int frequencyCopy = frequencyMHz;
-    receiver::TuneSatChannel(BlindSearchLibrary, symbolRateKs, &frequencyCopy, polarization,
-                             lofMHz);
-    platform::processMessagesThrottled();
+    receiver::ReadPlan plan;
+    plan.throttledMessages = true;
     receiver::Reading reading;
-    receiver::QuerySignal(BlindSearchLibrary, reading);
+    receiver::tuneAndRead(BlindSearchLibrary, TuneFecCode, symbolRateKs, &frequencyCopy,
+                          polarization, lofMHz, plan, reading);
     return reading.quality;
 }

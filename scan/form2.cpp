@@ -1,6 +1,7 @@
 #include "scan/form2.h"
 
 #include "app/globals.h"
+#include "platform/activity.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/textfile.h"
@@ -84,7 +85,7 @@ void TForm2::SpeedButton1Click()
 void TForm2::SpeedButton2Click()
 {
     if (!SpeedButton1->isEnabled())
-        SpeedButton2->setText(scan::kStopRequested);
+        platform::askStop(SpeedButton2);
 }
 
 void TForm2::SpeedButton3Click()

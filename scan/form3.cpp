@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/globals.h"
+#include "platform/activity.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
@@ -23,7 +24,6 @@ using namespace platform;
 
 namespace {
 const QString kStopCaption = QStringLiteral("Остановить");
-const QString kWaitCaption = QStringLiteral("ожидайте");
 } // namespace
 
 TForm3::TForm3(QWidget *parent) : QWidget(parent, platform::fixedWindowFlags())
@@ -138,12 +138,12 @@ void TForm3::connectHandlers()
 
 void TForm3::SpeedButton2Click()
 {
-    SpeedButton2->setText(kWaitCaption);
+    platform::askStop(SpeedButton2);
 }
 
 bool TForm3::stopRequested() const
 {
-    return SpeedButton2->text() == kWaitCaption;
+    return platform::stopAsked(SpeedButton2);
 }
 
 void TForm3::endSteps()

@@ -9,9 +9,7 @@
 
 namespace scan {
 
-// Caption of the report's cancel button while a stop has been asked for, and
-// its normal caption.
-inline const QString kStopRequested = QStringLiteral("ожидайте");
+// The report's cancel button's normal caption.
 inline const QString kCancelCaption = QStringLiteral("Отмена");
 
 // "Транспондер: <line>   |Качество сигнала-<q>   |Уровень сигнала-<l>"

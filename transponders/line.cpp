@@ -1,5 +1,7 @@
 #include "transponders/line.h"
 
+#include "receiver/fectable.h"
+
 namespace transponders {
 
 TransponderLine splitTransponderLine(const QString &line)
@@ -59,33 +61,21 @@ int scanPolarizationIndex(const QString &letter)
 
 std::optional<int> fecEntryFor(const QString &fec, const QString &system, const QString &comment)
 {
+    using receiver::fecIndexForDigits;
+    using receiver::FecSystem;
     if (fec.isEmpty())
         return std::nullopt;
-    struct Row
-    {
-        const char *fec;
-        int dvbs;
-        int s2;     // 8PSK; -1: unchanged
-        int s2Qpsk; // -1: unchanged
-    };
-    static constexpr Row kRows[] = {
-        {"12", 0, -1, 5},  {"23", 1, 14, 7},   {"34", 2, 15, 8},
-        {"56", 3, 16, 10}, {"78", 4, -1, -1},  {"35", 6, 13, 6},
-        {"45", 9, -1, 9},  {"89", 11, 17, 11}, {"91", 12, 18, 12},
-    };
-    const Row *row = nullptr;
-    for (const Row &r : kRows)
-        if (fec == QLatin1String(r.fec))
-            row = &r;
     if (system == QLatin1String("S2") || system == QLatin1String("s2")) {
         const bool qpsk = comment.startsWith(QLatin1String("QPSK"), Qt::CaseInsensitive);
-        const int entry = row ? (qpsk ? row->s2Qpsk : row->s2) : -1;
-        if (entry >= 0)
-            return entry;
-        return std::nullopt;
+        return fecIndexForDigits(fec, qpsk ? FecSystem::DvbS2Qpsk : FecSystem::DvbS28psk);
     }
-    if (system == QLatin1String("DVB-S"))
-        return row ? row->dvbs : 2;
+    if (system == QLatin1String("DVB-S")) {
+        // DVB-S code rates first; the ones only DVB-S2 has name its QPSK entry;
+        // anything else "DVB-S 3/4".
+        if (const auto entry = fecIndexForDigits(fec, FecSystem::DvbS))
+            return entry;
+        return fecIndexForDigits(fec, FecSystem::DvbS2Qpsk).value_or(2);
+    }
     return std::nullopt;
 }
 

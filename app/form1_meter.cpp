@@ -1,12 +1,12 @@
 // The live meter: its tick and the main window's Stop.
 #include "app/form1.h"
 #include "app/globals.h"
-#include "monitor/activity.h"
 #include "monitor/form5.h"
 #include "monitor/graphiclabel.h"
 #include "monitor/live.h"
 #include "monitor/meterrules.h"
 #include "monitor/soundclip.h"
+#include "platform/activity.h"
 #include "platform/wait.h"
 #include "receiver/device.h"
 
@@ -27,9 +27,9 @@ void TForm1::LMDHiTimer1Timer()
     LMDHiTimer1->stop();
     // A Stop or log start handled while messages run ends this tick with the
     // meter off: the user's request wins over switching the timer on again.
-    const monitor::EndRequests before = monitor::endRequests();
+    const platform::EndRequests before = platform::endRequests();
     platform::processMessages();
-    if (monitor::endRequests() != before)
+    if (platform::endRequests() != before)
         return;
 
     receiver::Reading reading;
@@ -50,7 +50,7 @@ void TForm1::LMDHiTimer1Timer()
                                  : QString());
 
     platform::processMessages(); // repaint
-    if (monitor::endRequests() != before)
+    if (platform::endRequests() != before)
         return;
 
     if (CheckBox5->isChecked()) {
@@ -78,7 +78,7 @@ void TForm1::SpeedButton2Click()
 {
     LMDHiTimer1->stop();
     LMDHiTimer2->stop();
-    monitor::noteStop();
+    platform::noteStop();
     SpeedButton1->setEnabled(true);
     SpeedButton3->setEnabled(true);
     if (CheckBox5->isChecked())

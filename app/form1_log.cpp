@@ -1,9 +1,9 @@
 // The signal log's start and tick.
 #include "app/form1.h"
 #include "app/globals.h"
-#include "monitor/activity.h"
 #include "monitor/form7.h"
 #include "monitor/loglines.h"
+#include "platform/activity.h"
 #include "platform/wait.h"
 #include "receiver/tuning.h"
 
@@ -23,16 +23,16 @@ void TForm1::SpeedButton6Click()
     receiver::Reading reading;
     const receiver::TuningFields fields = tuningFields();
     LMDHiTimer1->stop(); // a running meter freezes
-    monitor::noteLogStart();
+    platform::noteLogStart();
 
-    const monitor::EndRequests before = monitor::endRequests();
+    const platform::EndRequests before = platform::endRequests();
     receiver::TuningSequence(DeviceLibrary, fields, reading);
 
     Form7->ListBox1->addItem(QStringLiteral("Частота ") + Edit1->text());
     Form7->ListBox1->addItem(QStringLiteral("Скорость ") + Edit2->text());
     Form7->ListBox1->addItem(QStringLiteral("Поляризация ") + ComboBox1->currentText());
     // A Stop handled during the tuning wins over starting the log timer.
-    if (monitor::endRequests().stops != before.stops)
+    if (platform::endRequests().stops != before.stops)
         return;
     LMDHiTimer2->start();
 }
@@ -40,10 +40,10 @@ void TForm1::SpeedButton6Click()
 void TForm1::LMDHiTimer2Timer()
 {
     LMDHiTimer2->stop();
-    const monitor::EndRequests before = monitor::endRequests();
+    const platform::EndRequests before = platform::endRequests();
     platform::processMessages();
     // Stopped meanwhile: no line and the log stays off.
-    if (monitor::endRequests().stops != before.stops)
+    if (platform::endRequests().stops != before.stops)
         return;
     receiver::Reading reading;
     receiver::QuerySignal(DeviceLibrary, reading);

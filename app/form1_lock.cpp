@@ -1,8 +1,8 @@
 // The channel lock and the converter type choice.
 #include "app/form1.h"
 #include "app/globals.h"
-#include "monitor/activity.h"
 #include "monitor/form5.h"
+#include "platform/activity.h"
 #include "receiver/tuning.h"
 
 #include <QCheckBox>
@@ -37,12 +37,12 @@ void TForm1::SpeedButton1Click()
     if (CheckBox5->isChecked())
         startPageServer();
 
-    const monitor::EndRequests before = monitor::endRequests();
+    const platform::EndRequests before = platform::endRequests();
     receiver::TuningSequence(DeviceLibrary, fields, reading);
 
     // Messages ran inside the tuning. A Stop or log start handled there wins:
     // the meter is not switched on behind the user's back.
-    if (monitor::endRequests() != before)
+    if (platform::endRequests() != before)
         return;
     // A level window closed meanwhile is honoured by the meter: its next tick
     // still runs completely and then ends it.

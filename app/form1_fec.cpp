@@ -1,0 +1,37 @@
+// The DVB-S2 FEC search: one transponder tuned with each FEC/modulation
+// setting in turn, the figures of each listed in TForm6.
+#include "app/form1.h"
+#include "app/globals.h"
+#include "platform/activity.h"
+#include "scan/fecsearch.h"
+#include "scan/form6.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+void TForm1::SpeedButton7Click()
+{
+    // The search lets messages run, so its own button could start it again
+    // inside itself: the nested run would clear the list and the outer one
+    // would go on listing readings under the wrong setting names.
+    const platform::ActivityScope running(platform::Activity::FecSearch);
+    if (running.refused())
+        return;
+    if (!hasFrequencyAndSymbolRate())
+        return;
+
+    Form6->show();
+    QListWidget *list = Form6->ListBox1;
+    list->clear();
+    list->addItems(scan::fecSearchHeader(Edit1->text(), Edit2->text(), ComboBox1->currentText()));
+
+    beginTuningActivity();
+    receiver::tuneLofAndDiseqc(DeviceLibrary, tuningFields());
+    for (const receiver::FecSetting &setting : receiver::fecSettings()) {
+        TuneFecCode = setting.code;
+        const receiver::Reading reading = scan::tryFecSetting(
+            DeviceLibrary, setting, TuneSymbolRate, &TuneFrequency, TunePolarization, TuneLof);
+        list->addItem(scan::fecResultLine(setting, reading));
+    }
+}
