@@ -2,12 +2,17 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run run-dvb test clean test-asan fuzz fuzz-short format format-check
+.PHONY: all deps deps-test build run run-dvb test clean test-asan fuzz fuzz-short format format-check \
+	deb package-check
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
+
+# What the tests, sanitizers, fuzzers and package checks need besides.
+deps-test:
+	@bash scripts/install-deps.sh test
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
@@ -28,20 +33,20 @@ run-dvb: build
 	ln -sfn ../linuxdvb/DWUSBAPI.dll $(DVB_RUN)/DWUSBAPI.dll
 	cd demo && ../$(DVB_RUN)/orvanta
 
-test: build
+test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
+test-asan: deps-test
 	cmake -S . -B build-asan -G Ninja -DORVANTA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-asan
 	ctest --test-dir build-asan --output-on-failure
 
 # libFuzzer targets: `make fuzz` runs each for FUZZ_SECONDS (default 600).
 FUZZ_SECONDS ?= 600
-fuzz: deps
+fuzz: deps-test
 	bash scripts/fuzz.sh $(FUZZ_SECONDS)
-fuzz-short: deps
+fuzz-short: deps-test
 	bash scripts/fuzz.sh 60
 
 # Formatting of every C++ file under version control.
@@ -50,6 +55,14 @@ format:
 	clang-format -i $(FORMAT_FILES)
 format-check:
 	clang-format --dry-run --Werror $(FORMAT_FILES)
+
+# The Debian package (build/orvanta_<version>_<arch>.deb), checked by lintian.
+deb: deps-test build
+	BUILD=$(BUILD) bash scripts/make-deb.sh
+
+# Installs the package, starts it under Xvfb with a fresh home, removes it.
+package-check: deb
+	BUILD=$(BUILD) bash scripts/package-check.sh
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

@@ -26,6 +26,9 @@ for fz in $BUILD/fuzz_*; do
   mkdir -p "$corpus"
   seed=$seeds
   [ "$name" != fuzz_listfile ] && seed=$lines
+  # dvbv5 tables of dtv-scan-tables, when installed, seed the table converter.
+  [ "$name" = fuzz_dvbv5 ] && seed=$BUILD/seed-dvbv5 && mkdir -p "$seed" &&
+    { cp /usr/share/dvb/dvb-s/Astra-* /usr/share/dvb/dvb-s/Hotbird-* "$seed"/ 2>/dev/null || true; }
   echo "== $name for ${SECONDS_EACH}s"
   if ! "$fz" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -artifact_prefix="$BUILD/$name-" "$corpus" "$seed" 2>"$BUILD/$name.log"; then

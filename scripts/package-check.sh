@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The package as a user gets it: installs build/orvanta_*.deb with apt-get,
+# checks what it installed, starts the installed launcher under Xvfb with a
+# fresh home folder, waits for the main window and looks at the working folder
+# the launcher made, then removes the package and everything the install
+# pulled in. Any difference fails the check; the machine is left as it was.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+out="$BUILD/package-check"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+apt_get() { DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"; }
+installed() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture}\n' | awk '$1 ~ /^.i/ {print $2}' | sort; }
+fail() { echo "package-check: FAILED: $*" >&2; exit 1; }
+
+debs=("$BUILD"/orvanta_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in $BUILD (make deb)"
+deb=$(readlink -f "${debs[0]}")
+dpkg-query -W -f='${Status}' orvanta 2>/dev/null | grep -q 'installed' &&
+    fail "orvanta is already installed; the check needs a machine without it"
+
+rm -rf "$out"
+mkdir -p "$out"
+installed >"$out/packages-before"
+home=$(mktemp -d /tmp/orvanta-check-home.XXXXXX)
+
+cleanup() {
+    local rc=$?
+    set +e
+    if dpkg-query -W -f='${Status}' orvanta 2>/dev/null | grep -q installed; then
+        apt_get purge orvanta >/dev/null
+    fi
+    # Whatever the install pulled in goes again.
+    installed >"$out/packages-after"
+    mapfile -t added < <(comm -13 "$out/packages-before" "$out/packages-after")
+    [ ${#added[@]} -gt 0 ] && apt_get purge "${added[@]}" >/dev/null
+    installed >"$out/packages-after"
+    if ! cmp -s "$out/packages-before" "$out/packages-after"; then
+        echo "package-check: FAILED: the installed packages differ after removal:" >&2
+        diff "$out/packages-before" "$out/packages-after" >&2
+        rc=1
+    fi
+    for f in /usr/bin/orvanta /usr/bin/orvanta-import-dvbv5 /usr/lib/orvanta /usr/share/orvanta \
+        /usr/share/applications/org.orvanta.Orvanta.desktop \
+        /usr/share/metainfo/org.orvanta.Orvanta.metainfo.xml \
+        /usr/share/icons/hicolor/scalable/apps/orvanta.svg /usr/share/man/man1/orvanta.1.gz; do
+        if [ -e "$f" ]; then
+            echo "package-check: FAILED: $f is left after removal" >&2
+            rc=1
+        fi
+    done
+    rm -rf "$home"
+    [ $rc -eq 0 ] && echo "package-check: passed; package removed, machine as before"
+    exit $rc
+}
+trap cleanup EXIT
+
+echo "== installing $deb"
+apt_get install "$deb" >"$out/install.log" || { cat "$out/install.log"; fail "apt-get install"; }
+
+echo "== installed files"
+[ "$(/usr/bin/orvanta --version)" = "orvanta $(dpkg-query -W -f='${Version}' orvanta | sed 's/-[^-]*$//')" ] ||
+    fail "orvanta --version does not give the package's version"
+/usr/bin/orvanta --help | grep -q -- '--workdir' || fail "orvanta --help"
+[ "$(stat -c %i /usr/lib/orvanta/orvanta)" = "$(stat -c %i /usr/lib/orvanta/demo/orvanta)" ] ||
+    fail "the demo program is not the installed program"
+getcap /usr/lib/orvanta/orvanta | grep -q 'cap_net_bind_service=ep' ||
+    fail "cap_net_bind_service is not set on /usr/lib/orvanta/orvanta"
+desktop-file-validate /usr/share/applications/org.orvanta.Orvanta.desktop || fail "desktop entry"
+appstreamcli validate --no-net /usr/share/metainfo/org.orvanta.Orvanta.metainfo.xml >/dev/null ||
+    fail "AppStream metainfo"
+man -w orvanta >/dev/null && man -w orvanta-import-dvbv5 >/dev/null || fail "man pages"
+for s in scalable 16x16 32x32 48x48 256x256; do
+    ls /usr/share/icons/hicolor/$s/apps/orvanta.* >/dev/null || fail "icon $s"
+done
+
+echo "== first start under Xvfb with a fresh home ($home)"
+work="$home/.local/share/orvanta"
+env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 OUT="$(readlink -f "$out")" \
+    xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+        set -u
+        orvanta >"$OUT/program.log" 2>&1 &
+        pid=$!
+        wid=$(timeout 60 xdotool search --sync --onlyvisible --name "^Orvanta" | head -1)
+        if [ -z "$wid" ]; then echo "no main window" >&2; kill $pid; exit 1; fi
+        xwininfo -id "$wid" >"$OUT/window.txt"
+        readlink "/proc/$pid/exe" >"$OUT/program-exe.txt"
+        readlink "/proc/$pid/cwd" >"$OUT/program-cwd.txt"
+        import -window root "$OUT/main-window.png"
+        # The satellite list opened, for the eye: the seeded names.
+        xdotool mousemove --window "$wid" 120 41 click 1
+        sleep 1
+        import -window root "$OUT/satellites.png"
+        kill $pid
+        wait $pid 2>/dev/null
+        exit 0
+    ' || fail "the installed program did not show its main window (see $out/program.log)"
+grep -q 'Map State: IsViewable' "$out/window.txt" || fail "main window not viewable"
+grep -q 'Window id: .*"Orvanta' "$out/window.txt" || fail "main window caption"
+[ "$(cat "$out/program-exe.txt")" = /usr/lib/orvanta/orvanta ] || fail "the launcher started $(cat "$out/program-exe.txt")"
+[ "$(cat "$out/program-cwd.txt")" = "$work" ] || fail "working folder $(cat "$out/program-cwd.txt"), not $work"
+ls -la "$work" "$work/Transponders" >"$out/workdir.txt"
+for f in /usr/share/orvanta/Transponders/*.ini; do
+    cmp -s "$f" "$work/Transponders/$(basename "$f")" || fail "sample list $(basename "$f") not seeded"
+done
+tables=$(find /usr/share/dvb/dvb-s -maxdepth 1 -type f | wc -l)
+[ "$tables" -gt 0 ] || fail "dtv-scan-tables is not installed (make test installs it)"
+converted=0
+for t in /usr/share/dvb/dvb-s/*; do
+    [ -f "$t" ] && [ -s "$work/Transponders/$(basename "$t").ini" ] && converted=$((converted + 1))
+done
+[ "$converted" -eq "$tables" ] || fail "$converted of $tables dtv-scan-tables lists converted"
+echo "working folder $work: $(ls "$work/Transponders" | wc -l) lists ($tables converted); window:"
+grep -E 'Window id|Width|Height' "$out/window.txt"
+echo "screenshots: $out/main-window.png $out/satellites.png"
