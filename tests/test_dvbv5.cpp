@@ -72,32 +72,38 @@ void TestDvbv5::blockToLine_data()
     QTest::newRow("circular right") << block("DVBS", "11900000", "RIGHT", "27500000", "1/2", "")
                                     << L{"1=11900,R,27500,12,DVB-S"} << 0;
     QTest::newRow("S2 8PSK") << block("DVBS2", "11362000", "HORIZONTAL", "22000000", "2/3", "PSK/8")
-                             << L{"1=11362,H,22000,23,S2"} << 0;
+                             << L{"1=11362,H,22000,23,S2;8PSK"} << 0;
     QTest::newRow("S2 QPSK 9/10") << block("DVBS2", "10744000", "HORIZONTAL", "22000000", "9/10",
                                            "QPSK")
-                                  << L{"1=10744,H,22000,91,S2,QPSK"} << 0;
+                                  << L{"1=10744,H,22000,91,S2;QPSK"} << 0;
     QTest::newRow("FEC AUTO") << block("DVBS", "11000000", "VERTICAL", "30000000", "AUTO", "")
                               << L{"1=11000,V,30000,,DVB-S"} << 0;
     QTest::newRow("FEC NONE S2") << block("DVBS2", "11000000", "VERTICAL", "30000000", "NONE",
                                           "PSK/8")
-                                 << L{"1=11000,V,30000,,S2"} << 0;
+                                 << L{"1=11000,V,30000,,S2;8PSK"} << 0;
     QTest::newRow("FEC missing") << block("DVBS", "11000000", "VERTICAL", "30000000", "", "")
                                  << L{"1=11000,V,30000,,DVB-S"} << 0;
-    QTest::newRow("16APSK as comment")
+    QTest::newRow("16APSK in the comment")
         << block("DVBS2", "11222000", "VERTICAL", "27500000", "3/4", "APSK/16")
-        << L{";11222,V,27500,34,S2,16APSK"} << 0;
-    QTest::newRow("32APSK as comment")
+        << L{"1=11222,V,27500,34,S2;16APSK"} << 0;
+    QTest::newRow("32APSK in the comment")
         << block("DVBS2", "11222000", "VERTICAL", "27500000", "AUTO", "APSK/32")
-        << L{";11222,V,27500,,S2,32APSK"} << 0;
+        << L{"1=11222,V,27500,,S2;32APSK"} << 0;
     QTest::newRow("S2 without modulation")
         << block("DVBS2", "11222000", "VERTICAL", "27500000", "3/4", "")
-        << L{";11222,V,27500,34,S2,no-modulation"} << 0;
+        << L{"1=11222,V,27500,34,S2"} << 0;
+    QTest::newRow("S2 modulation AUTO")
+        << block("DVBS2", "11222000", "VERTICAL", "27500000", "3/4", "AUTO")
+        << L{"1=11222,V,27500,34,S2"} << 0;
+    QTest::newRow("unknown FEC S2 as comment")
+        << block("DVBS2", "11222000", "VERTICAL", "27500000", "SOME", "PSK/8")
+        << L{";11222,V,27500,SOME,S2;8PSK"} << 0;
     QTest::newRow("unknown FEC as comment")
         << block("DVBS", "11222000", "VERTICAL", "27500000", "SOME", "")
         << L{";11222,V,27500,SOME,DVB-S"} << 0;
     QTest::newRow("unsafe text in comment")
         << block("DVBS2", "11222000", "VERTICAL", "27500000", "3/4", "A=B [UPDATE]")
-        << L{";11222,V,27500,34,S2,A?B??UPDATE?"} << 0;
+        << L{"1=11222,V,27500,34,S2;A?B??UPDATE?"} << 0;
     QTest::newRow("kHz rounding") << block("DVBS", "10714499", "VERTICAL", "27499500", "3/4", "") +
                                          block("DVBS", "10714500", "VERTICAL", "499", "3/4", "")
                                   << L{"1=10714,V,27500,34,DVB-S", "2=10715,V,0,34,DVB-S"} << 0;
@@ -177,24 +183,30 @@ void TestDvbv5::listFileAsTheProgramReadsIt()
                              block("DVBS2", "10744000", "LEFT", "22000000", "AUTO", "QPSK");
     const auto result = transponders::convertDvbv5Table(table, "Astra 19.2E");
     QCOMPARE(result.listFile, QByteArray("[SATTYPE]\r\n1=0192\r\n2=Astra 19.2E\r\n\r\n[DVB]\r\n"
-                                         "0=2\r\n1=11766,H,27500,34,DVB-S\r\n"
-                                         ";11222,V,27500,34,S2,16APSK\r\n"
-                                         "2=10744,L,22000,,S2,QPSK\r\n"));
+                                         "0=3\r\n1=11766,H,27500,34,DVB-S\r\n"
+                                         "2=11222,V,27500,34,S2;16APSK\r\n"
+                                         "3=10744,L,22000,,S2;QPSK\r\n"));
     FixtureOptions o;
     o.lists = {{"Astra-19.2E.ini", result.listFile}};
     ProgramFixture f(o);
     QCOMPARE(Form1->ComboBox3->itemText(0), QStringLiteral("Astra 19.2E"));
     Form1->ComboBox3->setCurrentIndex(0);
     Form1->ComboBox3Change();
-    QCOMPARE(Form1->ComboBox4->count(), 2);
-    // QPSK DVB-S2 and AUTO leave the FEC list as it was.
+    QCOMPARE(Form1->ComboBox4->count(), 3);
+    // A DVB-S2 entry with FEC AUTO leaves the FEC list as it was.
     Form1->ComboBox6->setCurrentIndex(7);
-    Form1->ComboBox4->setCurrentIndex(1);
+    Form1->ComboBox4->setCurrentIndex(2);
     Form1->ComboBox4Change();
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("10744"));
     QCOMPARE(Form1->Edit2->text(), QStringLiteral("22000"));
     QCOMPARE(Form1->ComboBox6->currentIndex(), 7);
     QCOMPARE(Form1->ComboBox5->currentIndex(), 1);
+    // The modulation comment leaves the fields whole; 16APSK has no entry of
+    // its own, so the 8PSK one of its code rate is chosen.
+    Form1->ComboBox4->setCurrentIndex(1);
+    Form1->ComboBox4Change();
+    QCOMPARE(Form1->Edit2->text(), QStringLiteral("27500"));
+    QCOMPARE(Form1->ComboBox6->currentIndex(), 15);
 }
 
 void TestDvbv5::names_data()

@@ -149,29 +149,26 @@ std::optional<Line> lineForBlock(const Block &b)
             line.text += ',' + commentSafe(modulation);
         return line;
     }
-    // DVB-S2: "S2" alone is what the program reads as 8PSK; QPSK has no
-    // system text of its own there, so it is named in a sixth field and the
-    // FEC list is left for the user.
-    QByteArray label;
-    if (modulation == "PSK/8")
-        label = "S2";
-    else if (modulation == "QPSK")
-        label = "S2,QPSK";
-    if (!label.isEmpty() && fec) {
-        line.text = head + *fec + ',' + label;
-        return line;
-    }
-    line.comment = true;
+    // DVB-S2: the modulation follows a ";" as public lists write it
+    // ("S2;8PSK", "S2;QPSK"); the program takes the QPSK entries for "S2;QPSK"
+    // and the 8PSK ones otherwise. 16/32APSK and unknown modulations stay in
+    // that comment for the user to see.
     QByteArray shown = modulation;
-    if (modulation == "APSK/16")
+    if (modulation == "PSK/8")
+        shown = "8PSK";
+    else if (modulation == "APSK/16")
         shown = "16APSK";
     else if (modulation == "APSK/32")
         shown = "32APSK";
-    else if (modulation == "PSK/8")
-        shown = "8PSK";
-    else if (modulation.isEmpty())
-        shown = "no-modulation";
-    line.text = head + (fec ? *fec : commentSafe(fecValue)) + ",S2," + commentSafe(shown);
+    else if (modulation == "AUTO")
+        shown.clear();
+    const QByteArray comment = shown.isEmpty() ? QByteArray() : ';' + commentSafe(shown);
+    if (fec) {
+        line.text = head + *fec + ",S2" + comment;
+        return line;
+    }
+    line.comment = true;
+    line.text = head + commentSafe(fecValue) + ",S2" + comment;
     return line;
 }
 

@@ -2,10 +2,10 @@
 // Converting dvbv5 scan tables (the "[CHANNEL]" blocks of KEY = VALUE lines
 // that Linux DVB tools read) into satellite list files.
 //
-// Every entry written converts when a lock reads it: the program takes the
-// symbol rate up to a ";" with the FEC and system still attached, so no entry
-// carries a ";". Channels the program cannot tune (16/32APSK, unknown
-// modulation or FEC) are kept as comment lines without "=", which the list
+// Every entry written converts when a lock reads it. DVB-S2 entries carry
+// their modulation after a ";" ("11362,H,22000,23,S2;8PSK", "…,S2;QPSK",
+// "…,S2;16APSK"), as public lists write it. Channels with an FEC the program
+// has no digits for are kept as comment lines without "=", which the list
 // reader never offers.
 #include <QByteArray>
 #include <QByteArrayList>
