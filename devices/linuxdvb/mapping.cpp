@@ -27,10 +27,6 @@ constexpr CodeEntry kCodes[] = {
     {114, {SYS_DVBS2, PSK_8, FEC_9_10}},
 };
 
-constexpr int kLockBaseMs = 300;
-// Roughly six million symbols' worth of acquisition on top of the base.
-constexpr int kLockSymbolsKs = 6'000'000;
-constexpr int kLockMaxMs = 5000;
 } // namespace
 
 std::optional<TuneSetting> settingForCode(unsigned code)
@@ -54,11 +50,22 @@ TuneSetting autoSettingFor(std::uint32_t deliverySystem)
     return {deliverySystem, QPSK, FEC_AUTO};
 }
 
-int lockWaitMs(int symbolRateKs)
+const std::vector<TuneSetting> &explicitS2Settings()
 {
-    if (symbolRateKs <= 0)
-        return kLockMaxMs;
-    return std::min(kLockMaxMs, kLockBaseMs + kLockSymbolsKs / symbolRateKs);
+    static const std::vector<TuneSetting> settings = [] {
+        std::vector<TuneSetting> list;
+        for (unsigned code :
+             {110u, 111u, 104u, 103u, 112u, 106u, 109u, 105u, 101u, 102u, 113u, 107u, 114u, 108u})
+            list.push_back(*settingForCode(code));
+        return list;
+    }();
+    return settings;
+}
+
+bool sameSetting(const TuneSetting &a, const TuneSetting &b)
+{
+    return a.deliverySystem == b.deliverySystem && a.modulation == b.modulation &&
+           a.innerFec == b.innerFec;
 }
 
 std::uint8_t committedSwitchData(int port, bool horizontal, bool highBand)

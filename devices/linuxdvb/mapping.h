@@ -4,6 +4,7 @@
 // how the frontend's statistics become the two percentages the program shows.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace linuxdvb {
 
@@ -20,11 +21,10 @@ std::optional<TuneSetting> settingForCode(unsigned code);
 bool isKnownCode(unsigned code);
 // What FEC auto tries on one delivery system.
 TuneSetting autoSettingFor(std::uint32_t deliverySystem);
-
-constexpr int kPollIntervalMs = 50;
-// How long a tune waits for lock: acquisition takes longer the slower the
-// symbols come, a few hundred ms for fast carriers, seconds for slow ones.
-int lockWaitMs(int symbolRateKs);
+// Every explicit DVB-S2 setting, the most common first: what FEC auto steps
+// through on a demodulator that refuses FEC_AUTO for DVB-S2.
+const std::vector<TuneSetting> &explicitS2Settings();
+bool sameSetting(const TuneSetting &a, const TuneSetting &b);
 
 // Data byte of the committed-switch command E0 10 38 xx: port (1..4) in
 // bits 2-3, horizontal in bit 1, high band in bit 0.
