@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace linuxdvb {
 namespace {
@@ -109,6 +110,46 @@ std::optional<int> strengthPercent(const Statistic &strength)
         break;
     }
     return std::nullopt;
+}
+
+const char *systemName(std::uint32_t system)
+{
+    return system == SYS_DVBS2 ? "DVB-S2" : system == SYS_DVBS ? "DVB-S" : "other";
+}
+
+std::string modulationName(std::uint32_t modulation)
+{
+    switch (modulation) {
+    case QPSK:
+        return "QPSK";
+    case PSK_8:
+        return "8PSK";
+    case APSK_16:
+        return "16APSK";
+    case APSK_32:
+        return "32APSK";
+    }
+    return "modulation " + std::to_string(modulation);
+}
+
+std::string fecName(std::uint32_t fec)
+{
+    static const std::pair<std::uint32_t, const char *> names[] = {
+        {FEC_NONE, "none"}, {FEC_1_2, "1/2"},   {FEC_2_3, "2/3"}, {FEC_3_4, "3/4"},
+        {FEC_4_5, "4/5"},   {FEC_5_6, "5/6"},   {FEC_6_7, "6/7"}, {FEC_7_8, "7/8"},
+        {FEC_8_9, "8/9"},   {FEC_AUTO, "auto"}, {FEC_3_5, "3/5"}, {FEC_9_10, "9/10"},
+        {FEC_2_5, "2/5"}};
+    for (const auto &[value, name] : names) {
+        if (value == fec)
+            return name;
+    }
+    return "FEC " + std::to_string(fec);
+}
+
+std::string settingName(const TuneSetting &s)
+{
+    return std::string(systemName(s.deliverySystem)) + " " + modulationName(s.modulation) + " " +
+           fecName(s.innerFec);
 }
 
 } // namespace linuxdvb

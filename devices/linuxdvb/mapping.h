@@ -4,6 +4,7 @@
 // how the frontend's statistics become the two percentages the program shows.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace linuxdvb {
@@ -25,6 +26,12 @@ TuneSetting autoSettingFor(std::uint32_t deliverySystem);
 // through on a demodulator that refuses FEC_AUTO for DVB-S2.
 const std::vector<TuneSetting> &explicitS2Settings();
 bool sameSetting(const TuneSetting &a, const TuneSetting &b);
+
+// For logs: "DVB-S2", "8PSK", "2/3", "DVB-S2 8PSK 2/3".
+const char *systemName(std::uint32_t system);
+std::string modulationName(std::uint32_t modulation);
+std::string fecName(std::uint32_t fec);
+std::string settingName(const TuneSetting &setting);
 
 // Data byte of the committed-switch command E0 10 38 xx: port (1..4) in
 // bits 2-3, horizontal in bit 1, high band in bit 0.
