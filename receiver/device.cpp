@@ -15,6 +15,20 @@ void notFound()
     platform::dialogs().showMessage(functionNotFoundText());
 }
 
+// The status text as last seen, once start-up has shown it.
+struct StatusAnnouncements
+{
+    bool started = false;
+    QString last;
+    LibraryHandle queryLibrary = nullptr; // where the last query was looked up
+};
+
+StatusAnnouncements &announcements()
+{
+    static StatusAnnouncements a;
+    return a;
+}
+
 } // namespace
 
 QString functionNotFoundText()
@@ -66,6 +80,7 @@ void TuneSatChannel(LibraryHandle library, int symbolRateKs, int *frequencyMHz, 
 
 QuerySignalFn resolveQuerySignal(LibraryHandle library)
 {
+    announcements().queryLibrary = library;
     return lookup<QuerySignalFn>(library, exports::QuerySignal);
 }
 
@@ -76,7 +91,49 @@ bool QuerySignalWith(QuerySignalFn fn, Reading &reading)
         return false;
     }
     fn(&reading.quality, &reading.level, &reading.unused);
+    announceStatusChange(announcements().queryLibrary);
     return true;
+}
+
+std::optional<QString> statusText(LibraryHandle library)
+{
+    auto fn = lookup<GetStatusTextFn>(library, exports::GetStatusText);
+    if (!fn)
+        return std::nullopt;
+    const char *text = fn();
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+void announceStatusAtStart(LibraryHandle library)
+{
+    StatusAnnouncements &a = announcements();
+    a.started = true;
+    const auto text = statusText(library);
+    if (!text)
+        return;
+    a.last = *text;
+    if (!text->isEmpty())
+        platform::dialogs().showMessage(*text);
+}
+
+void announceStatusChange(LibraryHandle library)
+{
+    StatusAnnouncements &a = announcements();
+    if (!a.started)
+        return;
+    const auto text = statusText(library);
+    if (!text)
+        return;
+    // Once per trouble: a receiver still missing says so only the first time.
+    const bool appeared = a.last.isEmpty() && !text->isEmpty();
+    a.last = *text;
+    if (appeared)
+        platform::dialogs().showMessage(*text);
+}
+
+void resetStatusAnnouncements()
+{
+    announcements() = {};
 }
 
 bool QuerySignal(LibraryHandle library, Reading &reading)

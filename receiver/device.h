@@ -5,6 +5,7 @@
 #include "platform/library.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace receiver {
 
@@ -18,6 +19,8 @@ inline constexpr const char *SetDiSEqCSwitchPort = "?DW_SetDiSEqCSwitchPort@@YGH
 inline constexpr const char *SetSatPatRate = "?DW_SetSatPatRate@@YGHE@Z";
 inline constexpr const char *TuneSatChannel = "?DW_TuneSatChannel@@YGHJPAJHH@Z";
 inline constexpr const char *QuerySignal = "?DW_QuerySignal@@YGHPAH00@Z";
+// Optional, our own: what is wrong with the receiver, in UTF-8.
+inline constexpr const char *GetStatusText = "DW_GetStatusText";
 } // namespace exports
 
 using InitDevCtlFn = int (*)();
@@ -26,6 +29,7 @@ using SetDiSEqCSwitchPortFn = int (*)(int port);
 using SetSatPatRateFn = int (*)(unsigned char fecCode);
 using TuneSatChannelFn = int (*)(int symbolRateKs, int *frequencyMHz, int polarization, int lofMHz);
 using QuerySignalFn = int (*)(int *quality, int *level, int *unused);
+using GetStatusTextFn = const char *(*)();
 
 // The message shown for a missing operation.
 QString functionNotFoundText();
@@ -52,5 +56,17 @@ bool QuerySignal(LibraryHandle library, Reading &reading);
 // shows the message when `fn` is null.
 bool QuerySignalWith(QuerySignalFn fn, Reading &reading);
 QuerySignalFn resolveQuerySignal(LibraryHandle library);
+
+// The library's own account of what is wrong with the receiver; nothing when
+// it does not offer one (then nothing below ever shows a message).
+std::optional<QString> statusText(LibraryHandle library);
+// Once the main window is on screen: shows the status text in the message
+// box when there is one.
+void announceStatusAtStart(LibraryHandle library);
+// After each query from then on: shows the text once whenever it turns from
+// empty to something, as when the receiver is unplugged.
+void announceStatusChange(LibraryHandle library);
+// A new program life (tests).
+void resetStatusAnnouncements();
 
 } // namespace receiver

@@ -14,6 +14,9 @@ void Sim_SetJournaling(int enabled);
 // Readings served by the next queries, first in first out, before the sky
 // model answers again.
 void Sim_PushReading(int quality, int level);
+// The text DW_GetStatusText hands out, in the build that has it
+// (testlibs/with-StatusText); empty at the start and after Sim_Reset.
+void Sim_SetStatusText(const char *text);
 // Carriers read from the lists at the last DW_InitDevCtl.
 int Sim_CarrierCount(void);
 // Journal (and journaling back on), scripted readings and sky back to their

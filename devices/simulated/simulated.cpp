@@ -1,7 +1,8 @@
 // The simulated receiver: the six receiver operations over the sky of sky.h,
-// plus the test controls of control.h. Built once as build/DWUSBAPI.dll and
-// once per receiver operation with that operation left out (SIM_WITHOUT_<Name>),
-// for the tests of a library that lacks an export.
+// plus the test controls of control.h. Built once as build/DWUSBAPI.dll, once
+// per receiver operation with that operation left out (SIM_WITHOUT_<Name>),
+// for the tests of a library that lacks an export, and once with the optional
+// status text (SIM_WITH_StatusText) that the tests set.
 #include "devices/simulated/control.h"
 #include "devices/simulated/sky.h"
 
@@ -36,6 +37,8 @@ struct State
     int tunedFrequencyMHz = 0;
     sim::TuneResult tune;
     std::uint64_t queries = 0; // drives the jitter, so runs repeat exactly
+    std::string statusText;
+    std::string statusTextOut; // what DW_GetStatusText last handed out
 };
 
 State &state()
@@ -188,6 +191,24 @@ EXPORT int DW_QuerySignal(int *quality, int *level, int *unused)
 }
 #endif
 
+#ifdef SIM_WITH_StatusText
+EXPORT const char *DW_GetStatusText(void)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    note(s, "GetStatusText");
+    s.statusTextOut = s.statusText;
+    return s.statusTextOut.c_str();
+}
+#endif
+
+EXPORT void Sim_SetStatusText(const char *text)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.statusText = text ? text : "";
+}
+
 EXPORT const char *Sim_Journal(void)
 {
     State &s = state();
@@ -241,4 +262,5 @@ EXPORT void Sim_Reset(void)
     s.tuned = false;
     s.fecCode = 0;
     s.queries = 0;
+    s.statusText.clear();
 }

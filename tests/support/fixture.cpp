@@ -44,6 +44,12 @@ void SimControl::pushReading(int quality, int level)
         fn(quality, level);
 }
 
+void SimControl::setStatusText(const QString &text)
+{
+    if (auto fn = controlFn<void (*)(const char *)>(m_library, "Sim_SetStatusText"))
+        fn(text.toUtf8().constData());
+}
+
 void SimControl::reset()
 {
     if (auto fn = controlFn<void (*)()>(m_library, "Sim_Reset"))

@@ -26,6 +26,8 @@ public:
     QStringList journal() const; // one entry per receiver call
     void clearJournal();
     void pushReading(int quality, int level);
+    // What DW_GetStatusText says, in the library built with it.
+    void setStatusText(const QString &text);
     void reset();
 
 private:
