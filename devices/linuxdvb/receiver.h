@@ -33,9 +33,10 @@ constexpr int kPollIntervalMs = 50;
 // With the receiver gone, a tune looks for one again at most this often: a
 // probe can wait seconds on adapters whose frontends share one tuner.
 constexpr int kRediscoverMs = 2000;
-// A tune reads the statistics itself only when they come this fast; slower
-// ones are left to the background refresh.
-constexpr int kInlineStatisticsMs = 10;
+// A tune reads the statistics itself only when they come this fast (stv090x
+// alone spends over 21 ms averaging its C/N); slower ones are left to the
+// background refresh.
+constexpr int kInlineStatisticsMs = 30;
 
 // What keeps the receiver from working, for the user.
 enum class Trouble { None, NotFound, NoPermission, Busy, Unplugged };

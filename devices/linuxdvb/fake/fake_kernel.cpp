@@ -494,12 +494,19 @@ int Kernel::ioctlLocked(Open &open, unsigned long request, void *argument)
         if (offset < fe.searchMs)
             m_now += fe.searchMs - offset;
     };
-    const int statisticsMs =
-        fe.options.statisticsMs >= 0 ? fe.options.statisticsMs
-        : fe.personality == Personality::Stv090x || fe.personality == Personality::Stv0900
-            ? 25 // msleep(5) and 16 averaged reads, 1 ms apart
-            : 2;
-
+    // One statistics read over I2C: a couple of registers, except where the
+    // driver does more (slow USB bridges: PlugOptions::statisticsMs).
+    auto statisticsMs = [&](unsigned long what) {
+        if (fe.options.statisticsMs >= 0)
+            return fe.options.statisticsMs;
+        const bool st =
+            fe.personality == Personality::Stv090x || fe.personality == Personality::Stv0900;
+        if (what == FE_READ_SNR && st)
+            return 25; // msleep(5) and 16 averaged reads, 1 ms apart
+        if (what == FE_READ_SIGNAL_STRENGTH && fe.personality == Personality::Cx24116)
+            return 12; // a firmware command (CMD_GETAGC), polled every 10 ms
+        return 2;
+    };
     switch (request) {
     case FE_GET_INFO: {
         waitForThread();
@@ -594,7 +601,7 @@ int Kernel::ioctlLocked(Open &open, unsigned long request, void *argument)
                 return -EINVAL;
             }
         }
-        m_now += statistics ? statisticsMs : 1;
+        m_now += statistics ? statisticsMs(FE_GET_PROPERTY) : 1;
         if (statistics)
             ++m_statisticsReads;
         return 0;
@@ -706,7 +713,7 @@ int Kernel::ioctlLocked(Open &open, unsigned long request, void *argument)
         const int level = fe.levelAt(m_now);
         const bool s2 = fe.tunedSystem == SYS_DVBS2;
         auto *out = static_cast<std::uint16_t *>(argument);
-        m_now += statisticsMs;
+        m_now += statisticsMs(request);
         switch (fe.personality) {
         case Personality::Cx24116:
             // Percentage SNR; the AGC reading inverted for the strength.
