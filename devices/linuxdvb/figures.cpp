@@ -128,4 +128,5 @@ Receiver::Figures Receiver::readFigures(const Tuned &tuned, std::optional<unsign
         std::min<std::int64_t>(m_io.monotonicMs() - start, std::numeric_limits<int>::max()));
     return figures;
 }
+
 } // namespace linuxdvb

@@ -1,3 +1,5 @@
+// Finding and opening the frontend, losing it, the status text, and the
+// thread that keeps the figures fresh.
 #include "devices/linuxdvb/receiver.h"
 
 #include <sys/ioctl.h>
@@ -82,6 +84,8 @@ std::string describeOpenError(int error)
         text += " (the user needs access to the device node, usually the video group)";
     return text;
 }
+
+// Which trouble to tell when no frontend opens: the most specific one seen.
 int rank(Trouble t)
 {
     switch (t) {
@@ -137,7 +141,6 @@ bool Receiver::discoverAndOpen(const char *choice)
         for (const Candidate &c : discover())
             paths.push_back(frontendPath(c.adapter, c.frontend));
     }
-    // The reason shown when nothing opens: the most specific one seen.
     Trouble worst = Trouble::NotFound;
     std::string worstPath;
     auto note = [&](Trouble t, const std::string &path) {
@@ -150,6 +153,8 @@ bool Receiver::discoverAndOpen(const char *choice)
         Probe p = probe(path);
         if (p.error == EACCES || p.error == EPERM)
             note(Trouble::NoPermission, path);
+        else if (p.error == EBUSY) // adapters whose frontends share one tuner
+            note(Trouble::Busy, path);
         if (!p.satellite)
             continue;
         Trouble trouble = Trouble::NotFound;
@@ -350,6 +355,9 @@ bool Receiver::setFecCode(unsigned code)
     m_fecCode = code;
     return isOpen();
 }
+
+// Driver calls of the calling thread: one that finds the device gone marks
+// the receiver lost, and none goes out after that.
 int Receiver::call(int fd, unsigned long request, void *argument)
 {
     if (m_lostSeen)
@@ -359,6 +367,7 @@ int Receiver::call(int fd, unsigned long request, void *argument)
         markLost();
     return rc;
 }
+
 void Receiver::query(int &quality, int &level) const
 {
     std::lock_guard lock(m_mutex);
@@ -501,4 +510,5 @@ void Receiver::threadLoop()
         due = Clock::now() + std::chrono::milliseconds(m_options.refreshMs);
     }
 }
+
 } // namespace linuxdvb

@@ -17,6 +17,7 @@ void *valueArgument(unsigned value)
 {
     return reinterpret_cast<void *>(static_cast<std::uintptr_t>(value));
 }
+
 bool concreteModulation(std::uint32_t m)
 {
     return m == QPSK || m == PSK_8 || m == APSK_16 || m == APSK_32;
@@ -402,4 +403,5 @@ bool Receiver::setVoltage(unsigned voltage)
     m_voltage = voltage;
     return wasOff && voltage != SEC_VOLTAGE_OFF;
 }
+
 } // namespace linuxdvb
