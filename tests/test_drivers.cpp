@@ -133,6 +133,8 @@ private slots:
     void lockDvbS();
     void lockDvbS2_data();
     void lockDvbS2();
+    void slowCarrier_data();
+    void slowCarrier();
     void fecSearch_data();
     void fecSearch();
     void emptyPoint_data();
@@ -242,6 +244,31 @@ void TestDrivers::lockDvbS2()
     QVERIFY(rig.tuneDvbs2(0).quality > 0);
     QVERIFY2(rig.kernel.now() - before < 800,
              qPrintable(QString::number(rig.kernel.now() - before)));
+}
+
+// A 2200 kS/s carrier takes the demodulators far longer to acquire; the
+// wait grows with it. stb0899's driver takes nothing below 5000 kS/s.
+void TestDrivers::slowCarrier_data()
+{
+    addPersonalityRows();
+}
+
+void TestDrivers::slowCarrier()
+{
+    QFETCH(Personality, personality);
+    Carrier slow = dvbsCarrier();
+    slow.symbolRate = 2'200'000;
+    Rig rig(personality);
+    rig.kernel.setSky({slow});
+    QVERIFY(rig.start());
+    const Reading r = rig.tune(34, 11766, 0, 9750, 2200);
+    if (personality == Personality::Stb0899) {
+        QVERIFY(!rig.tuned);
+        QCOMPARE(r.quality, 0);
+        return;
+    }
+    QVERIFY(rig.locked());
+    QVERIFY(r.quality > 0);
 }
 
 // The FEC search tunes one DVB-S2 carrier (8PSK 2/3, code 110) with all 19
@@ -518,6 +545,8 @@ void TestDrivers::probesReadOnly()
         "open rw /dev/dvb/adapter0/frontend0 failed", "open ro /dev/dvb/adapter0/frontend1",
         "close /dev/dvb/adapter0/frontend1",          "open rw /dev/dvb/adapter0/frontend1"};
     QCOMPARE(lines(kernel.journal()).mid(0, opens.size()), opens);
+    // The frontend after it is never looked at.
+    QCOMPARE(lines(kernel.journal()).filter(QStringLiteral("adapter1")), QStringList{});
     QCOMPARE(receiver.family().family, linuxdvb::Family::Stv0900);
 }
 
