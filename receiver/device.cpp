@@ -21,6 +21,10 @@ struct StatusAnnouncements
     bool started = false;
     QString last;
     LibraryHandle queryLibrary = nullptr; // where the last query was looked up
+    // Asked after every query, so looked up once per library: a library is
+    // never unloaded.
+    LibraryHandle textLibrary = nullptr;
+    GetStatusTextFn textFn = nullptr;
 };
 
 StatusAnnouncements &announcements()
@@ -97,7 +101,12 @@ bool QuerySignalWith(QuerySignalFn fn, Reading &reading)
 
 std::optional<QString> statusText(LibraryHandle library)
 {
-    auto fn = lookup<GetStatusTextFn>(library, exports::GetStatusText);
+    StatusAnnouncements &a = announcements();
+    if (library != a.textLibrary) {
+        a.textLibrary = library;
+        a.textFn = lookup<GetStatusTextFn>(library, exports::GetStatusText);
+    }
+    const GetStatusTextFn fn = a.textFn;
     if (!fn)
         return std::nullopt;
     const char *text = fn();
