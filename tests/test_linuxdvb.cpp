@@ -1250,6 +1250,12 @@ void TestLinuxDvb::builtLibraryThroughProgramLoader()
     QVERIFY(!platform::findExport(library, "_ZN8linuxdvb8Receiver4initEPKc"));
 
     QCOMPARE(init(), 0);
+    // The optional status text, found by its plain name.
+    using StatusText = const char *(*)();
+    auto statusText =
+        reinterpret_cast<StatusText>(platform::findExport(library, "DW_GetStatusText"));
+    QVERIFY(statusText);
+    QCOMPARE(QString::fromUtf8(statusText()), QStringLiteral("Спутниковый приёмник не найден."));
     port(3);
     rate(110);
     int frequency = 11766;
