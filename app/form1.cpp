@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 
 using namespace platform;
@@ -217,6 +218,18 @@ void TForm1::closeEvent(QCloseEvent *event)
     // and even while a long activity runs: it stops at its next message point.
     platform::requestEnd();
     QCoreApplication::quit();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_statusAnnounced)
+        return;
+    m_statusAnnounced = true;
+    // What the receiver library says is wrong, in front of the main window
+    // once it is on screen.
+    QTimer::singleShot(0, this,
+                       [] { guarded([] { receiver::announceStatusAtStart(DeviceLibrary); }); });
 }
 
 void TForm1::ComboBox3Change()

@@ -98,6 +98,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createControls();
@@ -105,6 +106,8 @@ private:
     void createMeterParts();   // sound clips
     void createNetworkParts(); // page server
     void destroyNetworkParts();
+
+    bool m_statusAnnounced = false;
 };
 
 // Creates the seven windows in the order TForm1 ... TForm7; the main window's

@@ -1,5 +1,7 @@
 #include "app/globals.h"
 
+#include "receiver/device.h"
+
 QString WorkDir;
 QString TransponderDir;
 QStringList SatelliteFiles;
@@ -33,4 +35,5 @@ void resetGlobals()
     TuneFecCode = 0;
     MeterState = 0;
     CaughtCount = 0;
+    receiver::resetStatusAnnouncements();
 }

@@ -15,6 +15,24 @@ void notFound()
     platform::dialogs().showMessage(functionNotFoundText());
 }
 
+// The status text as last seen, once start-up has shown it.
+struct StatusAnnouncements
+{
+    bool started = false;
+    QString last;
+    LibraryHandle queryLibrary = nullptr; // where the last query was looked up
+    // Asked after every query, so looked up once per library: a library is
+    // never unloaded.
+    LibraryHandle textLibrary = nullptr;
+    GetStatusTextFn textFn = nullptr;
+};
+
+StatusAnnouncements &announcements()
+{
+    static StatusAnnouncements a;
+    return a;
+}
+
 } // namespace
 
 QString functionNotFoundText()
@@ -66,6 +84,7 @@ void TuneSatChannel(LibraryHandle library, int symbolRateKs, int *frequencyMHz, 
 
 QuerySignalFn resolveQuerySignal(LibraryHandle library)
 {
+    announcements().queryLibrary = library;
     return lookup<QuerySignalFn>(library, exports::QuerySignal);
 }
 
@@ -76,6 +95,7 @@ bool QuerySignalWith(QuerySignalFn fn, Reading &reading)
         return false;
     }
     fn(&reading.quality, &reading.level, &reading.unused);
+    announceStatusChange(announcements().queryLibrary);
     return true;
 }
 
@@ -90,6 +110,52 @@ std::optional<OrvantaSignalEx> QuerySignalEx(LibraryHandle library)
     if (fn(&figures) != 1 || figures.version < 1)
         return std::nullopt;
     return figures;
+}
+
+std::optional<QString> statusText(LibraryHandle library)
+{
+    StatusAnnouncements &a = announcements();
+    if (library != a.textLibrary) {
+        a.textLibrary = library;
+        a.textFn = lookup<GetStatusTextFn>(library, exports::GetStatusText);
+    }
+    const GetStatusTextFn fn = a.textFn;
+    if (!fn)
+        return std::nullopt;
+    const char *text = fn();
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+void announceStatusAtStart(LibraryHandle library)
+{
+    StatusAnnouncements &a = announcements();
+    a.started = true;
+    const auto text = statusText(library);
+    if (!text)
+        return;
+    a.last = *text;
+    if (!text->isEmpty())
+        platform::dialogs().showMessage(*text);
+}
+
+void announceStatusChange(LibraryHandle library)
+{
+    StatusAnnouncements &a = announcements();
+    if (!a.started)
+        return;
+    const auto text = statusText(library);
+    if (!text)
+        return;
+    // Once per trouble: a receiver still missing says so only the first time.
+    const bool appeared = a.last.isEmpty() && !text->isEmpty();
+    a.last = *text;
+    if (appeared)
+        platform::dialogs().showMessage(*text);
+}
+
+void resetStatusAnnouncements()
+{
+    announcements() = {};
 }
 
 bool QuerySignal(LibraryHandle library, Reading &reading)

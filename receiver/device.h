@@ -22,6 +22,8 @@ inline constexpr const char *TuneSatChannel = "?DW_TuneSatChannel@@YGHJPAJHH@Z";
 inline constexpr const char *QuerySignal = "?DW_QuerySignal@@YGHPAH00@Z";
 // Optional exports of our own libraries, plain C names.
 inline constexpr const char *QuerySignalEx = "DW_QuerySignalEx";
+// Optional, our own: what is wrong with the receiver, in UTF-8.
+inline constexpr const char *GetStatusText = "DW_GetStatusText";
 } // namespace exports
 
 using InitDevCtlFn = int (*)();
@@ -31,6 +33,7 @@ using SetSatPatRateFn = int (*)(unsigned char fecCode);
 using TuneSatChannelFn = int (*)(int symbolRateKs, int *frequencyMHz, int polarization, int lofMHz);
 using QuerySignalFn = int (*)(int *quality, int *level, int *unused);
 using QuerySignalExFn = int (*)(OrvantaSignalEx *out);
+using GetStatusTextFn = const char *(*)();
 
 // The message shown for a missing operation.
 QString functionNotFoundText();
@@ -61,5 +64,16 @@ QuerySignalFn resolveQuerySignal(LibraryHandle library);
 // The library's own figures, when it offers them: nothing, and no message,
 // when the export is missing or the library did not fill the struct.
 std::optional<OrvantaSignalEx> QuerySignalEx(LibraryHandle library);
+// The library's own account of what is wrong with the receiver; nothing when
+// it does not offer one (then nothing below ever shows a message).
+std::optional<QString> statusText(LibraryHandle library);
+// Once the main window is on screen: shows the status text in the message
+// box when there is one.
+void announceStatusAtStart(LibraryHandle library);
+// After each query from then on: shows the text once whenever it turns from
+// empty to something, as when the receiver is unplugged.
+void announceStatusChange(LibraryHandle library);
+// A new program life (tests).
+void resetStatusAnnouncements();
 
 } // namespace receiver

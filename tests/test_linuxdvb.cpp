@@ -9,6 +9,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <linux/dvb/frontend.h>
@@ -31,7 +32,7 @@ constexpr unsigned kLocked =
 
 struct FakeFrontend
 {
-    int openError = 0; // errno of open, 0 = opens
+    int openError = 0; // errno of open, 0 = opens; EBUSY fails read-write opens only
     bool infoFails = false;
     bool enumerateSystems = true;
     std::vector<std::uint32_t> systems = {SYS_DVBS, SYS_DVBS2};
@@ -53,6 +54,11 @@ struct FakeFrontend
     std::optional<std::uint16_t> legacySnr, legacyStrength;
 
     std::uint32_t tunedSystem = SYS_UNDEFINED;
+    // The property cache, and what a driver that reads its hardware back
+    // would put there after a lock (delivery system, modulation, FEC).
+    std::map<std::uint32_t, std::uint32_t> cache;
+    std::map<std::uint32_t, std::uint32_t> readBack;
+    int diseqcFailures = 0; // the next this many DiSEqC commands fail
 };
 
 QString fecName(std::uint32_t fec)
@@ -131,9 +137,14 @@ public:
     int openDevice(const std::string &path, int flags) override
     {
         openFlags = flags;
+        const bool readOnly = (flags & O_ACCMODE) == O_RDONLY;
         auto it = frontends.find(path);
-        const int error = it == frontends.end() ? ENOENT : it->second.openError;
-        journal << QString::fromStdString("open " + path) + (error ? " failed" : "");
+        int error = it == frontends.end() ? ENOENT : it->second.openError;
+        if (error == EBUSY && readOnly) // readers are never too many
+            error = 0;
+        journal << QString::fromStdString(std::string("open ") + (readOnly ? "ro " : "rw ") +
+                                          path) +
+                       (error ? " failed" : "");
         if (error)
             return -error;
         current = &it->second;
@@ -188,8 +199,17 @@ public:
             for (int i = 0; i < cmd->msg_len; ++i)
                 bytes << QStringLiteral("%1").arg(cmd->msg[i], 2, 16, QLatin1Char('0')).toUpper();
             journal << "diseqc " + bytes.join(' ');
+            if (fe.diseqcFailures > 0) {
+                --fe.diseqcFailures;
+                journal << QStringLiteral("diseqc failed");
+                return -ETIMEDOUT;
+            }
             return 0;
         }
+        case FE_DISEQC_SEND_BURST:
+            journal << (value == SEC_MINI_A ? QStringLiteral("burst A")
+                                            : QStringLiteral("burst B"));
+            return 0;
         case FE_GET_EVENT:
             if (fe.pendingEvents > 0) {
                 --fe.pendingEvents;
@@ -278,7 +298,7 @@ private:
     {
         QStringList names;
         for (std::uint32_t i = 0; i < set.num; ++i)
-            names << propertyText(set.props[i]);
+            names << propertyText(set.props[i]).section('=', 0, 0);
         journal << "get " + names.join(' ');
         for (std::uint32_t i = 0; i < set.num; ++i) {
             dtv_property &p = set.props[i];
@@ -288,6 +308,11 @@ private:
                 p.u.buffer.len = static_cast<std::uint32_t>(fe.systems.size());
                 for (std::size_t k = 0; k < fe.systems.size(); ++k)
                     p.u.buffer.data[k] = static_cast<std::uint8_t>(fe.systems[k]);
+            } else if (p.cmd == DTV_DELIVERY_SYSTEM || p.cmd == DTV_MODULATION ||
+                       p.cmd == DTV_INNER_FEC || p.cmd == DTV_PILOT || p.cmd == DTV_ROLLOFF) {
+                const bool locked = fe.steadyStatus & FE_HAS_LOCK;
+                auto back = fe.readBack.find(p.cmd);
+                p.u.data = locked && back != fe.readBack.end() ? back->second : fe.cache[p.cmd];
             } else if (p.cmd == DTV_STAT_CNR || p.cmd == DTV_STAT_SIGNAL_STRENGTH) {
                 if (!fe.statistics)
                     return -EINVAL;
@@ -315,6 +340,7 @@ private:
             if (set.props[i].cmd == DTV_DELIVERY_SYSTEM)
                 system = set.props[i].u.data;
             tune = tune || set.props[i].cmd == DTV_TUNE;
+            fe.cache[set.props[i].cmd] = set.props[i].u.data;
         }
         journal << "set " + names.join(' ');
         if (std::find(fe.systems.begin(), fe.systems.end(), system) == fe.systems.end() &&
@@ -355,6 +381,12 @@ private slots:
     void tuneSequence_data();
     void tuneSequence();
     void switchResentOnlyOnChange();
+    void switchingSendsOnlyChanges();
+    void repeatAfterFailedCommand();
+    void readBack_data();
+    void readBack();
+    void carrierWithoutLock_data();
+    void carrierWithoutLock();
     void fecAutoTriesLastLockedFirst();
     void outOfRange_data();
     void outOfRange();
@@ -460,68 +492,86 @@ void TestLinuxDvb::tuneSequence_data()
         << QStringList{
                "set CLEAR DELIVERY_SYSTEM=DVBS",
                "voltage 13",
-               "tone off",
                "event",
                "no event",
                "set DELIVERY_SYSTEM=DVBS FREQUENCY=2016000 SYMBOL_RATE=27500000 INNER_FEC=3/4 "
                "MODULATION=QPSK INVERSION=AUTO TUNE",
-               "poll reads=1 waited=0"};
+               "poll reads=1 waited=0",
+               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
+               "get STAT_CNR STAT_SIGNAL_STRENGTH",
+               "read snr",
+               "read strength"};
     QTest::newRow("DVB-S2 8PSK 2/3 horizontal high band Port C")
         << 22000 << 12188 << 1 << 10600 << 3 << 110
         << QStringList{
                "set CLEAR DELIVERY_SYSTEM=DVBS2",
-               "tone off",
                "voltage 18",
-               "sleep 15",
+               "sleep 100",
                "diseqc E0 10 38 FB",
                "sleep 100",
                "diseqc E1 10 38 FB",
+               "sleep 15",
+               "burst A",
                "sleep 15",
                "tone on",
                "event",
                "no event",
                "set DELIVERY_SYSTEM=DVBS2 FREQUENCY=1588000 SYMBOL_RATE=22000000 INNER_FEC=2/3 "
                "MODULATION=8PSK INVERSION=AUTO PILOT=AUTO ROLLOFF=35 TUNE",
-               "poll reads=1 waited=0"};
+               "poll reads=1 waited=0",
+               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
+               "get STAT_CNR STAT_SIGNAL_STRENGTH",
+               "read snr",
+               "read strength"};
     QTest::newRow("C band below the LOF")
         << 27500 << 3900 << 1 << 5150 << 0 << 34
         << QStringList{
                "set CLEAR DELIVERY_SYSTEM=DVBS",
                "voltage 18",
-               "tone off",
                "event",
                "no event",
                "set DELIVERY_SYSTEM=DVBS FREQUENCY=1250000 SYMBOL_RATE=27500000 INNER_FEC=3/4 "
                "MODULATION=QPSK INVERSION=AUTO TUNE",
-               "poll reads=1 waited=0"};
+               "poll reads=1 waited=0",
+               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
+               "get STAT_CNR STAT_SIGNAL_STRENGTH",
+               "read snr",
+               "read strength"};
     QTest::newRow("DVB-S2 QPSK 9/10 circular LNB Port A")
         << 30000 << 12380 << 0 << 10750 << 1 << 108
         << QStringList{
                "set CLEAR DELIVERY_SYSTEM=DVBS2",
-               "tone off",
                "voltage 13",
-               "sleep 15",
+               "sleep 100",
                "diseqc E0 10 38 F0",
                "sleep 100",
                "diseqc E1 10 38 F0",
                "sleep 15",
-               "tone off",
+               "burst A",
+               "sleep 15",
                "event",
                "no event",
                "set DELIVERY_SYSTEM=DVBS2 FREQUENCY=1630000 SYMBOL_RATE=30000000 INNER_FEC=9/10 "
                "MODULATION=QPSK INVERSION=AUTO PILOT=AUTO ROLLOFF=35 TUNE",
-               "poll reads=1 waited=0"};
+               "poll reads=1 waited=0",
+               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
+               "get STAT_CNR STAT_SIGNAL_STRENGTH",
+               "read snr",
+               "read strength"};
     QTest::newRow("FEC auto, nothing locked before")
         << 27500 << 10971 << 1 << 9750 << 0 << 0
         << QStringList{
                "set CLEAR DELIVERY_SYSTEM=DVBS",
                "voltage 18",
-               "tone off",
                "event",
                "no event",
                "set DELIVERY_SYSTEM=DVBS FREQUENCY=1221000 SYMBOL_RATE=27500000 INNER_FEC=AUTO "
                "MODULATION=QPSK INVERSION=AUTO TUNE",
-               "poll reads=1 waited=0"};
+               "poll reads=1 waited=0",
+               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
+               "get STAT_CNR STAT_SIGNAL_STRENGTH",
+               "read snr",
+               "read strength"};
 }
 
 void TestLinuxDvb::tuneSequence()
@@ -552,13 +602,24 @@ void TestLinuxDvb::switchResentOnlyOnChange()
         for (int i = 0; i < 3; ++i)
             o.receiver.setDiseqcPort(port);
         o.receiver.tune(27500, lof == 10600 ? 12000 : 11000, polarization, lof);
-        return o.io.journal.filter(QStringLiteral("diseqc"));
+        QStringList sent;
+        for (const QString &line : o.io.journal) {
+            if (line.startsWith(QLatin1String("diseqc")) || line.startsWith(QLatin1String("burst")))
+                sent << line;
+        }
+        return sent;
     };
-    QCOMPARE(commandsOf(2, 0, 9750), (QStringList{"diseqc E0 10 38 F4", "diseqc E1 10 38 F4"}));
+    // The committed command, its repeat, and the tone burst of simple
+    // switches: A for ports A and C, B for B and D.
+    QCOMPARE(commandsOf(2, 0, 9750),
+             (QStringList{"diseqc E0 10 38 F4", "diseqc E1 10 38 F4", "burst B"}));
     QCOMPARE(commandsOf(2, 0, 9750), QStringList{});
-    QCOMPARE(commandsOf(2, 1, 9750), (QStringList{"diseqc E0 10 38 F6", "diseqc E1 10 38 F6"}));
-    QCOMPARE(commandsOf(2, 1, 10600), (QStringList{"diseqc E0 10 38 F7", "diseqc E1 10 38 F7"}));
-    QCOMPARE(commandsOf(4, 1, 10600), (QStringList{"diseqc E0 10 38 FF", "diseqc E1 10 38 FF"}));
+    QCOMPARE(commandsOf(2, 1, 9750),
+             (QStringList{"diseqc E0 10 38 F6", "diseqc E1 10 38 F6", "burst B"}));
+    QCOMPARE(commandsOf(3, 1, 10600),
+             (QStringList{"diseqc E0 10 38 FB", "diseqc E1 10 38 FB", "burst A"}));
+    QCOMPARE(commandsOf(4, 1, 10600),
+             (QStringList{"diseqc E0 10 38 FF", "diseqc E1 10 38 FF", "burst B"}));
     QCOMPARE(commandsOf(4, 1, 10600), QStringList{});
     // No port: no command, and the switch keeps its last one.
     QCOMPARE(commandsOf(0, 0, 9750), QStringList{});
@@ -566,7 +627,161 @@ void TestLinuxDvb::switchResentOnlyOnChange()
     // A new start-up forgets what the switch was told.
     o.receiver.release();
     o.receiver.init(nullptr);
-    QCOMPARE(commandsOf(4, 1, 10600), (QStringList{"diseqc E0 10 38 FF", "diseqc E1 10 38 FF"}));
+    QCOMPARE(commandsOf(1, 1, 10600),
+             (QStringList{"diseqc E0 10 38 F3", "diseqc E1 10 38 F3", "burst A"}));
+}
+
+// One receiver through a series of tunes: only what changes is sent.
+void TestLinuxDvb::switchingSendsOnlyChanges()
+{
+    struct Step
+    {
+        const char *what;
+        int port, polarization, lof;
+        QStringList sec; // what the tune sends before its tune
+    };
+    const Step steps[] = {
+        {"first tune: the LNB is powered", 0, 0, 9750, {"voltage 13"}},
+        {"same again: nothing", 0, 0, 9750, {}},
+        {"horizontal", 0, 1, 9750, {"voltage 18"}},
+        {"high band", 0, 1, 10600, {"tone on"}},
+        {"circular LNB: no tone", 0, 1, 10750, {"tone off"}},
+        // The LNB has power already: the usual 15 ms before the command.
+        {"switch on port B, tone back on",
+         2,
+         0,
+         10600,
+         {"voltage 13", "sleep 15", "diseqc E0 10 38 F5", "sleep 100", "diseqc E1 10 38 F5",
+          "sleep 15", "burst B", "sleep 15", "tone on"}},
+        {"new band on the switch: tone off for the command",
+         2,
+         0,
+         9750,
+         {"tone off", "sleep 15", "diseqc E0 10 38 F4", "sleep 100", "diseqc E1 10 38 F4",
+          "sleep 15", "burst B", "sleep 15"}},
+    };
+    Opened o;
+    for (const Step &step : steps) {
+        for (int i = 0; i < 3; ++i)
+            o.receiver.setDiseqcPort(step.port);
+        o.io.journal.clear();
+        o.receiver.tune(27500, step.lof == 9750 ? 11000 : 12000, step.polarization, step.lof);
+        const qsizetype end =
+            o.io.journal.indexOf(QRegularExpression(QStringLiteral("^(no )?event$")));
+        QVERIFY2(end > 0, step.what);
+        QCOMPARE(o.io.journal.mid(1, end - 1), step.sec);
+    }
+}
+
+// The repeat goes out even when the first frame failed; a switch that got
+// neither is told again at the next tune.
+void TestLinuxDvb::repeatAfterFailedCommand()
+{
+    Opened o;
+    o.receiver.setDiseqcPort(3);
+    o.io.only().diseqcFailures = 1;
+    o.receiver.tune(27500, 11000, 0, 9750);
+    QCOMPARE(o.io.journal.filter(QStringLiteral("diseqc")),
+             (QStringList{"diseqc E0 10 38 F8", "diseqc failed", "diseqc E1 10 38 F8"}));
+    o.io.journal.clear();
+    o.receiver.tune(27500, 11010, 0, 9750);
+    QCOMPARE(o.io.journal.filter(QStringLiteral("diseqc")), QStringList{});
+
+    o.receiver.setDiseqcPort(4);
+    o.io.only().diseqcFailures = 2;
+    o.receiver.tune(27500, 11000, 0, 9750);
+    QCOMPARE(o.io.journal.filter(QStringLiteral("diseqc failed")).size(), 2);
+    o.io.journal.clear();
+    o.receiver.tune(27500, 11010, 0, 9750);
+    QCOMPARE(o.io.journal.filter(QStringLiteral("diseqc")),
+             (QStringList{"diseqc E0 10 38 FC", "diseqc E1 10 38 FC"}));
+}
+
+// After a lock the settings are read back. A driver that read its hardware
+// can contradict an explicit code: then quality reads 0 and the level stays
+// real. A driver that only hands back what it was asked never does, and FEC
+// auto takes whatever is there.
+void TestLinuxDvb::readBack_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("system");     // read back; -1: the asked one
+    QTest::addColumn<int>("modulation"); // read back; -1: the asked one
+    QTest::addColumn<int>("fec");        // read back; -1: the asked one
+    QTest::addColumn<int>("quality");
+    QTest::newRow("echo of the asked setting") << 110 << -1 << -1 << -1 << 60;
+    QTest::newRow("same setting read back")
+        << 110 << int(SYS_DVBS2) << int(PSK_8) << int(FEC_2_3) << 60;
+    QTest::newRow("other rate") << 110 << int(SYS_DVBS2) << int(PSK_8) << int(FEC_3_4) << 0;
+    QTest::newRow("other modulation") << 110 << int(SYS_DVBS2) << int(QPSK) << int(FEC_2_3) << 0;
+    QTest::newRow("DVB-S carrier") << 110 << int(SYS_DVBS) << int(QPSK) << int(FEC_3_4) << 0;
+    QTest::newRow("rate left open by the driver") << 110 << -1 << int(PSK_8) << int(FEC_AUTO) << 60;
+    QTest::newRow("FEC auto takes what is there")
+        << 0 << int(SYS_DVBS2) << int(PSK_8) << int(FEC_3_4) << 60;
+    QTest::newRow("DVB-S code, DVB-S carrier")
+        << 34 << int(SYS_DVBS) << int(QPSK) << int(FEC_3_4) << 60;
+    QTest::newRow("DVB-S code, other rate")
+        << 34 << int(SYS_DVBS) << int(QPSK) << int(FEC_7_8) << 0;
+}
+
+void TestLinuxDvb::readBack()
+{
+    QFETCH(int, code);
+    QFETCH(int, system);
+    QFETCH(int, modulation);
+    QFETCH(int, fec);
+    QFETCH(int, quality);
+    Opened o([&](FakeFrontend &fe) {
+        fe.cnrScale = FE_SCALE_DECIBEL;
+        fe.cnrValue = 12000;
+        fe.strengthScale = FE_SCALE_DECIBEL;
+        fe.strengthValue = -45000;
+        if (system >= 0)
+            fe.readBack[DTV_DELIVERY_SYSTEM] = std::uint32_t(system);
+        if (modulation >= 0)
+            fe.readBack[DTV_MODULATION] = std::uint32_t(modulation);
+        if (fec >= 0)
+            fe.readBack[DTV_INNER_FEC] = std::uint32_t(fec);
+    });
+    o.receiver.setFecCode(unsigned(code));
+    QVERIFY(o.receiver.tune(27500, 11766, 0, 9750));
+    QVERIFY(o.io.journal.contains(
+        QStringLiteral("get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF")));
+    int q = -1, l = -1;
+    o.receiver.query(q, l);
+    QCOMPARE(q, quality);
+    QCOMPARE(l, 55);
+    o.receiver.refresh();
+    o.receiver.query(q, l);
+    QCOMPARE(q, quality);
+}
+
+// A receiver that tunes exactly the asked setting finds nothing where its
+// demodulator sees a carrier but does not lock; FEC auto still shows it.
+void TestLinuxDvb::carrierWithoutLock_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("explicit code") << 34 << 0;
+    QTest::newRow("FEC auto") << 0 << 20;
+}
+
+void TestLinuxDvb::carrierWithoutLock()
+{
+    QFETCH(int, code);
+    QFETCH(int, quality);
+    Opened o([](FakeFrontend &fe) {
+        fe.steadyStatus = FE_HAS_SIGNAL | FE_HAS_CARRIER;
+        fe.cnrScale = FE_SCALE_DECIBEL;
+        fe.cnrValue = 4000;
+        fe.strengthScale = FE_SCALE_DECIBEL;
+        fe.strengthValue = -55000;
+    });
+    o.receiver.setFecCode(unsigned(code));
+    o.receiver.tune(27500, 11766, 0, 9750);
+    int q = -1, l = -1;
+    o.receiver.query(q, l);
+    QCOMPARE(q, quality);
+    QCOMPARE(l, 45);
 }
 
 void TestLinuxDvb::fecAutoTriesLastLockedFirst()
@@ -578,16 +793,16 @@ void TestLinuxDvb::fecAutoTriesLastLockedFirst()
     o.receiver.setFecCode(0);
     QVERIFY(o.receiver.tune(27500, 11766, 0, 9750));
     // 27.5 MS/s waits 518 ms for lock on DVB-S before DVB-S2 gets its turn.
-    QCOMPARE(
-        o.io.folded(),
-        (QStringList{"set CLEAR DELIVERY_SYSTEM=DVBS", "voltage 13", "tone off", "no event",
-                     "set DELIVERY_SYSTEM=DVBS FREQUENCY=2016000 SYMBOL_RATE=27500000 "
-                     "INNER_FEC=AUTO MODULATION=QPSK INVERSION=AUTO TUNE",
-                     "poll reads=12 waited=518", "set CLEAR DELIVERY_SYSTEM=DVBS2", "voltage 13",
-                     "tone off", "no event",
-                     "set DELIVERY_SYSTEM=DVBS2 FREQUENCY=2016000 SYMBOL_RATE=27500000 "
-                     "INNER_FEC=AUTO MODULATION=QPSK INVERSION=AUTO PILOT=AUTO ROLLOFF=35 TUNE",
-                     "poll reads=1 waited=0"}));
+    QCOMPARE(o.io.folded(),
+             (QStringList{
+                 "set CLEAR DELIVERY_SYSTEM=DVBS", "voltage 13", "no event",
+                 "set DELIVERY_SYSTEM=DVBS FREQUENCY=2016000 SYMBOL_RATE=27500000 "
+                 "INNER_FEC=AUTO MODULATION=QPSK INVERSION=AUTO TUNE",
+                 "poll reads=12 waited=518", "set CLEAR DELIVERY_SYSTEM=DVBS2", "no event",
+                 "set DELIVERY_SYSTEM=DVBS2 FREQUENCY=2016000 SYMBOL_RATE=27500000 "
+                 "INNER_FEC=AUTO MODULATION=QPSK INVERSION=AUTO PILOT=AUTO ROLLOFF=35 TUNE",
+                 "poll reads=1 waited=0", "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
+                 "get STAT_CNR STAT_SIGNAL_STRENGTH", "read snr", "read strength"}));
     o.io.journal.clear();
     QVERIFY(o.receiver.tune(27500, 11804, 0, 9750));
     const QStringList tunes = o.io.journal.filter(QStringLiteral("TUNE"));
@@ -777,9 +992,13 @@ void TestLinuxDvb::discovery()
     QVERIFY(receiver.init(nullptr));
     QCOMPARE(receiver.devicePath(), std::string("/dev/dvb/adapter1/frontend1"));
     QCOMPARE(io.openFlags, O_RDWR | O_NONBLOCK);
-    QCOMPARE(io.journal, (QStringList{"open /dev/dvb/adapter1/frontend0", "info", "get ENUM_DELSYS",
-                                      "close", "open /dev/dvb/adapter1/frontend1", "info",
-                                      "get ENUM_DELSYS", "tone off"}));
+    // Each candidate looked at read-only; the chosen one opened read-write,
+    // switched to DVB-S so that its limits come in kHz, and read again.
+    QCOMPARE(io.journal,
+             (QStringList{"open ro /dev/dvb/adapter1/frontend0", "info", "get ENUM_DELSYS", "close",
+                          "open ro /dev/dvb/adapter1/frontend1", "info", "get ENUM_DELSYS", "close",
+                          "open rw /dev/dvb/adapter1/frontend1", "set DELIVERY_SYSTEM=DVBS", "info",
+                          "tone off"}));
     QVERIFY(io.logs.last().startsWith(QLatin1String("using /dev/dvb/adapter1/frontend1")));
 
     // adapter2 comes before adapter10.
@@ -795,18 +1014,20 @@ void TestLinuxDvb::frontendChoice_data()
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("opened"); // empty: no receiver
     QTest::addColumn<QStringList>("opens");
-    QTest::newRow("second adapter")
-        << "1,0"
-        << "/dev/dvb/adapter1/frontend0" << QStringList{"open /dev/dvb/adapter1/frontend0"};
-    QTest::newRow("blanks allowed")
-        << " 0 , 1 "
-        << "/dev/dvb/adapter0/frontend1" << QStringList{"open /dev/dvb/adapter0/frontend1"};
+    QTest::newRow("second adapter") << "1,0"
+                                    << "/dev/dvb/adapter1/frontend0"
+                                    << QStringList{"open ro /dev/dvb/adapter1/frontend0",
+                                                   "open rw /dev/dvb/adapter1/frontend0"};
+    QTest::newRow("blanks allowed") << " 0 , 1 "
+                                    << "/dev/dvb/adapter0/frontend1"
+                                    << QStringList{"open ro /dev/dvb/adapter0/frontend1",
+                                                   "open rw /dev/dvb/adapter0/frontend1"};
     QTest::newRow("missing: no fallback")
         << "3,0"
-        << "" << QStringList{"open /dev/dvb/adapter3/frontend0 failed"};
+        << "" << QStringList{"open ro /dev/dvb/adapter3/frontend0 failed"};
     QTest::newRow("not a satellite frontend")
         << "0,2"
-        << "" << QStringList{"open /dev/dvb/adapter0/frontend2"};
+        << "" << QStringList{"open ro /dev/dvb/adapter0/frontend2"};
     QTest::newRow("malformed") << "1"
                                << "" << QStringList{};
     QTest::newRow("letters") << "a,b"
@@ -884,20 +1105,27 @@ void TestLinuxDvb::busyFrontend_data()
 {
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("busy") << EBUSY << "another program";
-    QTest::newRow("no permission") << EACCES << "video group";
+    QTest::addColumn<QStringList>("journal");
+    // Only a read-write open can find the frontend busy.
+    QTest::newRow("busy") << EBUSY << "another program"
+                          << QStringList{"open ro /dev/dvb/adapter0/frontend0", "info",
+                                         "get ENUM_DELSYS", "close",
+                                         "open rw /dev/dvb/adapter0/frontend0 failed"};
+    QTest::newRow("no permission")
+        << EACCES << "video group" << QStringList{"open ro /dev/dvb/adapter0/frontend0 failed"};
 }
 
 void TestLinuxDvb::busyFrontend()
 {
     QFETCH(int, error);
     QFETCH(QString, hint);
+    QFETCH(QStringList, journal);
     FakeIo io;
     io.add(0, 0).openError = error;
     Receiver receiver(io);
     QVERIFY(!receiver.init(nullptr));
     QVERIFY(io.logs.join('\n').contains(hint));
-    QCOMPARE(io.journal, QStringList{"open /dev/dvb/adapter0/frontend0 failed"});
+    QCOMPARE(io.journal, journal);
     QVERIFY(!receiver.tune(27500, 11766, 0, 9750));
     int q = -1, l = -1;
     receiver.query(q, l);
@@ -984,8 +1212,9 @@ void TestLinuxDvb::release()
     QVERIFY(o.receiver.init(nullptr));
     o.io.journal.clear();
     QVERIFY(o.receiver.init(nullptr));
-    QCOMPARE(o.io.journal.mid(0, 4),
-             (QStringList{"tone off", "voltage off", "close", "open /dev/dvb/adapter0/frontend0"}));
+    // The tone is known to be off since the start-up; the voltage is not.
+    QCOMPARE(o.io.journal.mid(0, 3),
+             (QStringList{"voltage off", "close", "open ro /dev/dvb/adapter0/frontend0"}));
 }
 
 void TestLinuxDvb::builtLibraryThroughProgramLoader()
@@ -1021,6 +1250,12 @@ void TestLinuxDvb::builtLibraryThroughProgramLoader()
     QVERIFY(!platform::findExport(library, "_ZN8linuxdvb8Receiver4initEPKc"));
 
     QCOMPARE(init(), 0);
+    // The optional status text, found by its plain name.
+    using StatusText = const char *(*)();
+    auto statusText =
+        reinterpret_cast<StatusText>(platform::findExport(library, "DW_GetStatusText"));
+    QVERIFY(statusText);
+    QCOMPARE(QString::fromUtf8(statusText()), QStringLiteral("Спутниковый приёмник не найден."));
     port(3);
     rate(110);
     int frequency = 11766;

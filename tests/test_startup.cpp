@@ -2,6 +2,7 @@
 #include "app/globals.h"
 #include "monitor/form5.h"
 #include "monitor/form7.h"
+#include "receiver/device.h"
 #include "scan/form2.h"
 #include "scan/form3.h"
 #include "scan/form4.h"
@@ -51,6 +52,9 @@ private slots:
     void choosingTransponder();
     void closeStopsAndReleases();
     void windowsCentredAndPictured();
+    void statusTextOnceWindowAppears();
+    void statusTextWhenReceiverDisappears();
+    void noStatusTextNoMessage();
 };
 
 void TestStartup::listsPairedWithFiles()
@@ -454,6 +458,66 @@ void TestStartup::windowsCentredAndPictured()
             QVERIFY2(b->icon().isNull() || !b->icon().availableSizes().isEmpty(),
                      qPrintable(w->objectName() + "." + b->objectName()));
     }
+}
+
+// A receiver library that says what is wrong: the text shows in the message
+// box once the main window is on screen, and not again while it stays.
+void TestStartup::statusTextOnceWindowAppears()
+{
+    FixtureOptions o;
+    o.libraryDir = testing_support::variantLibraryDir(QStringLiteral("with-StatusText"));
+    ProgramFixture f(o);
+    const QString text = QStringLiteral("Спутниковый приёмник не найден.");
+    f.sim.setStatusText(text);
+    receiver::Reading reading;
+    receiver::QuerySignal(DeviceLibrary, reading);
+    QCOMPARE(f.dialogs.messages, QStringList{}); // not before the window
+    Form1->show();
+    QTRY_COMPARE(f.dialogs.messages, QStringList{text});
+    receiver::QuerySignal(DeviceLibrary, reading);
+    Form1->hide();
+    Form1->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.dialogs.messages, QStringList{text});
+}
+
+// Once the receiver was fine, a text appearing after a query is shown once
+// per appearance.
+void TestStartup::statusTextWhenReceiverDisappears()
+{
+    FixtureOptions o;
+    o.libraryDir = testing_support::variantLibraryDir(QStringLiteral("with-StatusText"));
+    ProgramFixture f(o);
+    Form1->show();
+    QTRY_VERIFY(f.sim.journal().contains(QStringLiteral("GetStatusText")));
+    QCOMPARE(f.dialogs.messages, QStringList{});
+    const QString unplugged = QStringLiteral("Приёмник отключён.");
+    receiver::Reading reading;
+    f.sim.setStatusText(unplugged);
+    receiver::QuerySignal(DeviceLibrary, reading);
+    QCOMPARE(f.dialogs.messages, QStringList{unplugged});
+    receiver::QuerySignal(DeviceLibrary, reading);
+    f.sim.setStatusText(QStringLiteral("Спутниковый приёмник не найден."));
+    receiver::QuerySignal(DeviceLibrary, reading);
+    QCOMPARE(f.dialogs.messages, QStringList{unplugged});
+    // Back, and gone again.
+    f.sim.setStatusText(QString());
+    receiver::QuerySignal(DeviceLibrary, reading);
+    f.sim.setStatusText(unplugged);
+    receiver::QuerySignal(DeviceLibrary, reading);
+    QCOMPARE(f.dialogs.messages, (QStringList{unplugged, unplugged}));
+}
+
+// The simulated receiver has no status text: nothing changes.
+void TestStartup::noStatusTextNoMessage()
+{
+    ProgramFixture f;
+    QVERIFY(!receiver::statusText(DeviceLibrary).has_value());
+    Form1->show();
+    QCoreApplication::processEvents();
+    receiver::Reading reading;
+    receiver::QuerySignal(DeviceLibrary, reading);
+    QCOMPARE(f.dialogs.messages, QStringList{});
 }
 
 ORVANTA_TEST(TestStartup)

@@ -1,9 +1,12 @@
-// The six C entry points of the receiver library, over the real system.
-// Nothing may escape as an exception into the program.
+// The C entry points of the receiver library, over the real system: the six
+// operations and our optional status text. Nothing may escape as an
+// exception into the program.
+#include "devices/include/orvanta_receiver_ext.h"
 #include "devices/linuxdvb/receiver.h"
 #include "devices/linuxdvb/system_io.h"
 
 #include <cstdlib>
+#include <string>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -11,7 +14,13 @@ namespace {
 linuxdvb::Receiver &receiver()
 {
     static linuxdvb::SystemIo io;
-    static linuxdvb::Receiver instance(io);
+    // Figures are refreshed by a thread of the library's own, so a query
+    // never waits for a slow receiver.
+    static linuxdvb::Receiver instance(io, [] {
+        linuxdvb::Receiver::Options options;
+        options.background = true;
+        return options;
+    }());
     return instance;
 }
 } // namespace
@@ -75,4 +84,16 @@ EXPORT int DW_QuerySignal(int *quality, int *level, int *)
     if (level)
         *level = l;
     return 1;
+}
+
+EXPORT const char *DW_GetStatusText(void)
+{
+    // Valid until the next call, as the header promises.
+    static std::string text;
+    try {
+        text = receiver().statusText();
+    } catch (...) {
+        text.clear();
+    }
+    return text.c_str();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace linuxdvb {
 namespace {
@@ -27,10 +28,6 @@ constexpr CodeEntry kCodes[] = {
     {114, {SYS_DVBS2, PSK_8, FEC_9_10}},
 };
 
-constexpr int kLockBaseMs = 300;
-// Roughly six million symbols' worth of acquisition on top of the base.
-constexpr int kLockSymbolsKs = 6'000'000;
-constexpr int kLockMaxMs = 5000;
 } // namespace
 
 std::optional<TuneSetting> settingForCode(unsigned code)
@@ -54,11 +51,22 @@ TuneSetting autoSettingFor(std::uint32_t deliverySystem)
     return {deliverySystem, QPSK, FEC_AUTO};
 }
 
-int lockWaitMs(int symbolRateKs)
+const std::vector<TuneSetting> &explicitS2Settings()
 {
-    if (symbolRateKs <= 0)
-        return kLockMaxMs;
-    return std::min(kLockMaxMs, kLockBaseMs + kLockSymbolsKs / symbolRateKs);
+    static const std::vector<TuneSetting> settings = [] {
+        std::vector<TuneSetting> list;
+        for (unsigned code :
+             {110u, 111u, 104u, 103u, 112u, 106u, 109u, 105u, 101u, 102u, 113u, 107u, 114u, 108u})
+            list.push_back(*settingForCode(code));
+        return list;
+    }();
+    return settings;
+}
+
+bool sameSetting(const TuneSetting &a, const TuneSetting &b)
+{
+    return a.deliverySystem == b.deliverySystem && a.modulation == b.modulation &&
+           a.innerFec == b.innerFec;
 }
 
 std::uint8_t committedSwitchData(int port, bool horizontal, bool highBand)
@@ -102,6 +110,46 @@ std::optional<int> strengthPercent(const Statistic &strength)
         break;
     }
     return std::nullopt;
+}
+
+const char *systemName(std::uint32_t system)
+{
+    return system == SYS_DVBS2 ? "DVB-S2" : system == SYS_DVBS ? "DVB-S" : "other";
+}
+
+std::string modulationName(std::uint32_t modulation)
+{
+    switch (modulation) {
+    case QPSK:
+        return "QPSK";
+    case PSK_8:
+        return "8PSK";
+    case APSK_16:
+        return "16APSK";
+    case APSK_32:
+        return "32APSK";
+    }
+    return "modulation " + std::to_string(modulation);
+}
+
+std::string fecName(std::uint32_t fec)
+{
+    static const std::pair<std::uint32_t, const char *> names[] = {
+        {FEC_NONE, "none"}, {FEC_1_2, "1/2"},   {FEC_2_3, "2/3"}, {FEC_3_4, "3/4"},
+        {FEC_4_5, "4/5"},   {FEC_5_6, "5/6"},   {FEC_6_7, "6/7"}, {FEC_7_8, "7/8"},
+        {FEC_8_9, "8/9"},   {FEC_AUTO, "auto"}, {FEC_3_5, "3/5"}, {FEC_9_10, "9/10"},
+        {FEC_2_5, "2/5"}};
+    for (const auto &[value, name] : names) {
+        if (value == fec)
+            return name;
+    }
+    return "FEC " + std::to_string(fec);
+}
+
+std::string settingName(const TuneSetting &s)
+{
+    return std::string(systemName(s.deliverySystem)) + " " + modulationName(s.modulation) + " " +
+           fecName(s.innerFec);
 }
 
 } // namespace linuxdvb

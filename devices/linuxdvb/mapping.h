@@ -4,6 +4,8 @@
 // how the frontend's statistics become the two percentages the program shows.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace linuxdvb {
 
@@ -20,11 +22,16 @@ std::optional<TuneSetting> settingForCode(unsigned code);
 bool isKnownCode(unsigned code);
 // What FEC auto tries on one delivery system.
 TuneSetting autoSettingFor(std::uint32_t deliverySystem);
+// Every explicit DVB-S2 setting, the most common first: what FEC auto steps
+// through on a demodulator that refuses FEC_AUTO for DVB-S2.
+const std::vector<TuneSetting> &explicitS2Settings();
+bool sameSetting(const TuneSetting &a, const TuneSetting &b);
 
-constexpr int kPollIntervalMs = 50;
-// How long a tune waits for lock: acquisition takes longer the slower the
-// symbols come, a few hundred ms for fast carriers, seconds for slow ones.
-int lockWaitMs(int symbolRateKs);
+// For logs: "DVB-S2", "8PSK", "2/3", "DVB-S2 8PSK 2/3".
+const char *systemName(std::uint32_t system);
+std::string modulationName(std::uint32_t modulation);
+std::string fecName(std::uint32_t fec);
+std::string settingName(const TuneSetting &setting);
 
 // Data byte of the committed-switch command E0 10 38 xx: port (1..4) in
 // bits 2-3, horizontal in bit 1, high band in bit 0.

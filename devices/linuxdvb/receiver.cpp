@@ -1,13 +1,16 @@
+// Finding and opening the frontend, losing it, the status text, and the
+// thread that keeps the figures fresh.
 #include "devices/linuxdvb/receiver.h"
 
-#include <linux/dvb/frontend.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 
 namespace linuxdvb {
 namespace {
@@ -82,46 +85,87 @@ std::string describeOpenError(int error)
     return text;
 }
 
-void *valueArgument(unsigned value)
+// Which trouble to tell when no frontend opens: the most specific one seen.
+int rank(Trouble t)
 {
-    return reinterpret_cast<void *>(static_cast<std::uintptr_t>(value));
-}
-
-const char *systemName(std::uint32_t system)
-{
-    return system == SYS_DVBS2 ? "DVB-S2" : system == SYS_DVBS ? "DVB-S" : "other";
+    switch (t) {
+    case Trouble::Busy:
+        return 3;
+    case Trouble::NoPermission:
+        return 2;
+    case Trouble::Unplugged:
+        return 1;
+    case Trouble::NotFound:
+    case Trouble::None:
+        break;
+    }
+    return 0;
 }
 } // namespace
 
-Receiver::Receiver(Io &io) : m_io(io)
+Receiver::Receiver(Io &io) : Receiver(io, Options{})
+{}
+
+Receiver::Receiver(Io &io, const Options &options)
+    : m_io(io), m_options(options), m_family(&familyInfo(Family::Generic))
 {}
 
 Receiver::~Receiver()
 {
-    if (m_fd >= 0)
-        m_io.closeDevice(m_fd);
+    closeFrontend();
 }
 
 bool Receiver::init(const char *choice)
 {
     release();
-    std::vector<Candidate> candidates;
+    m_port = 0;
+    m_fecCode = 0;
+    m_choice = choice ? choice : "";
+    m_lastDiscoveryMs = m_io.monotonicMs();
+    return discoverAndOpen(m_choice.c_str());
+}
+
+bool Receiver::discoverAndOpen(const char *choice)
+{
+    std::vector<std::string> paths;
     if (choice && *choice) {
         const auto chosen = parseChoice(choice);
         if (!chosen) {
             m_io.log(LogLevel::Info, std::string("ORVANTA_DVB_FRONTEND=\"") + choice +
                                          "\" is not \"adapter,frontend\"; no receiver in use");
+            setTrouble(Trouble::NotFound, "");
             return false;
         }
-        candidates.push_back({chosen->first, chosen->second});
+        paths.push_back(frontendPath(chosen->first, chosen->second));
     } else {
-        candidates = discover();
+        for (const Candidate &c : discover())
+            paths.push_back(frontendPath(c.adapter, c.frontend));
     }
-    for (const Candidate &candidate : candidates) {
-        if (openFrontend(candidate))
+    Trouble worst = Trouble::NotFound;
+    std::string worstPath;
+    auto note = [&](Trouble t, const std::string &path) {
+        if (rank(t) > rank(worst)) {
+            worst = t;
+            worstPath = path;
+        }
+    };
+    for (const std::string &path : paths) {
+        Probe p = probe(path);
+        if (p.error == EACCES || p.error == EPERM)
+            note(Trouble::NoPermission, path);
+        else if (p.error == EBUSY) // adapters whose frontends share one tuner
+            note(Trouble::Busy, path);
+        if (!p.satellite)
+            continue;
+        Trouble trouble = Trouble::NotFound;
+        if (openFrontend(path, std::move(p.systems), trouble)) {
+            setTrouble(Trouble::None, "");
             return true;
+        }
+        note(trouble, path);
     }
     m_io.log(LogLevel::Info, "no DVB-S/S2 frontend available; the receiver reads 0/0");
+    setTrouble(worst, worstPath);
     return false;
 }
 
@@ -136,21 +180,24 @@ std::vector<Receiver::Candidate> Receiver::discover()
     return candidates;
 }
 
-bool Receiver::openFrontend(const Candidate &candidate)
+Receiver::Probe Receiver::probe(const std::string &path)
 {
-    const std::string path = frontendPath(candidate.adapter, candidate.frontend);
-    const int fd = m_io.openDevice(path, O_RDWR | O_NONBLOCK);
+    // Read-only: a read-write open starts the frontend's thread and its
+    // hardware set-up (firmware, seconds on adapters that share a tuner),
+    // which only the frontend finally chosen should pay.
+    Probe result;
+    const int fd = m_io.openDevice(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         m_io.log(LogLevel::Info, path + ": " + describeOpenError(-fd));
-        return false;
+        result.error = -fd;
+        return result;
     }
     dvb_frontend_info info{};
     if (const int rc = m_io.ioctl(fd, FE_GET_INFO, &info); rc < 0) {
         m_io.log(LogLevel::Info, path + ": FE_GET_INFO failed: " + std::strerror(-rc));
         m_io.closeDevice(fd);
-        return false;
+        return result;
     }
-    const std::string name(info.name, strnlen(info.name, sizeof info.name));
     std::vector<std::uint32_t> systems = enumerateSystems(fd);
     if (systems.empty() && info.type == FE_QPSK) {
         // Drivers older than the delivery-system list describe themselves only
@@ -159,21 +206,71 @@ bool Receiver::openFrontend(const Candidate &candidate)
         if (info.caps & FE_CAN_2G_MODULATION)
             systems.push_back(SYS_DVBS2);
     }
-    const bool satellite = std::any_of(systems.begin(), systems.end(), [](std::uint32_t s) {
-        return s == SYS_DVBS || s == SYS_DVBS2;
-    });
-    if (!satellite) {
+    result.satellite = std::any_of(systems.begin(), systems.end(),
+                                   [](std::uint32_t s) { return s == SYS_DVBS || s == SYS_DVBS2; });
+    if (!result.satellite) {
+        const std::string name(info.name, strnlen(info.name, sizeof info.name));
         m_io.log(LogLevel::Info, path + " (" + name + ") is not a satellite frontend");
-        m_io.closeDevice(fd);
+    }
+    result.systems = std::move(systems);
+    m_io.closeDevice(fd);
+    return result;
+}
+
+bool Receiver::openFrontend(const std::string &path, std::vector<std::uint32_t> systems,
+                            Trouble &trouble)
+{
+    const int fd = m_io.openDevice(path, O_RDWR | O_NONBLOCK);
+    if (fd < 0) {
+        m_io.log(LogLevel::Info, path + ": " + describeOpenError(-fd));
+        trouble = -fd == EBUSY                      ? Trouble::Busy
+                  : (-fd == EACCES || -fd == EPERM) ? Trouble::NoPermission
+                                                    : Trouble::NotFound;
         return false;
     }
-
     m_fd = fd;
     m_path = path;
     m_systems = std::move(systems);
-    // Satellite limits come in kHz, but a frontend that also does cable or
-    // terrestrial may report its current system's Hz; no satellite IF comes
-    // near 100 GHz, so values that large are Hz.
+    m_lostSeen = false;
+    // The limits come in kHz only while a satellite system is selected; a
+    // frontend that also does cable or terrestrial may have another.
+    setProperties({{DTV_DELIVERY_SYSTEM, supports(SYS_DVBS) ? SYS_DVBS : SYS_DVBS2}});
+    dvb_frontend_info info{};
+    if (const int rc = m_io.ioctl(fd, FE_GET_INFO, &info); rc < 0) {
+        m_io.log(LogLevel::Info, path + ": FE_GET_INFO failed: " + std::strerror(-rc));
+        closeFrontend();
+        trouble = Trouble::NotFound;
+        return false;
+    }
+    const std::string name(info.name, strnlen(info.name, sizeof info.name));
+    m_family = &familyFor(name);
+    readLimits(info);
+    m_switchSent.reset();
+    m_voltage.reset();
+    m_tone.reset();
+    {
+        std::lock_guard lock(m_mutex);
+        m_lost = false;
+        m_tuned = {};
+        m_figures = {};
+    }
+    setTone(false);
+    std::string list;
+    for (std::uint32_t s : m_systems) {
+        if (s == SYS_DVBS || s == SYS_DVBS2)
+            list += std::string(list.empty() ? "" : ", ") + systemName(s);
+    }
+    m_io.log(LogLevel::Info, "using " + path + " (" + name + "; " + list + "; IF " +
+                                 std::to_string(m_ifMinKHz) + ".." + std::to_string(m_ifMaxKHz) +
+                                 " kHz; " + m_family->name + " driver)");
+    startThread();
+    return true;
+}
+
+void Receiver::readLimits(const dvb_frontend_info &info)
+{
+    // Should the delivery system not have been taken, values this large are
+    // still Hz: no satellite IF comes near 100 GHz.
     std::uint32_t minimum = info.frequency_min, maximum = info.frequency_max;
     if (maximum > 100'000'000) {
         minimum /= 1000;
@@ -188,20 +285,6 @@ bool Receiver::openFrontend(const Candidate &candidate)
     }
     m_symbolRateMin = info.symbol_rate_min;
     m_symbolRateMax = info.symbol_rate_max;
-    m_port = 0;
-    m_fecCode = 0;
-    m_tuned = false;
-    m_switchSent.reset();
-    setTone(false);
-    std::string list;
-    for (std::uint32_t s : m_systems) {
-        if (s == SYS_DVBS || s == SYS_DVBS2)
-            list += std::string(list.empty() ? "" : ", ") + systemName(s);
-    }
-    m_io.log(LogLevel::Info, "using " + path + " (" + name + "; " + list + "; IF " +
-                                 std::to_string(m_ifMinKHz) + ".." + std::to_string(m_ifMaxKHz) +
-                                 " kHz)");
-    return true;
 }
 
 std::vector<std::uint32_t> Receiver::enumerateSystems(int fd)
@@ -227,19 +310,32 @@ void Receiver::release()
 {
     if (m_fd < 0)
         return;
-    setTone(false);
-    setVoltage(SEC_VOLTAGE_OFF);
+    stopThread();
+    {
+        std::lock_guard lock(m_mutex);
+        m_lostSeen = m_lostSeen || m_lost;
+    }
+    if (!m_lostSeen) {
+        setTone(false);
+        setVoltage(SEC_VOLTAGE_OFF);
+    }
     closeFrontend();
 }
 
 void Receiver::closeFrontend()
 {
-    m_io.closeDevice(m_fd);
+    stopThread();
+    if (m_fd >= 0)
+        m_io.closeDevice(m_fd);
     m_fd = -1;
     m_path.clear();
     m_systems.clear();
-    m_tuned = false;
     m_switchSent.reset();
+    m_voltage.reset();
+    m_tone.reset();
+    std::lock_guard lock(m_mutex);
+    m_tuned = {};
+    m_figures = {};
 }
 
 bool Receiver::setDiseqcPort(int port)
@@ -260,260 +356,159 @@ bool Receiver::setFecCode(unsigned code)
     return isOpen();
 }
 
-std::vector<TuneSetting> Receiver::attemptsForCode() const
+// Driver calls of the calling thread: one that finds the device gone marks
+// the receiver lost, and none goes out after that.
+int Receiver::call(int fd, unsigned long request, void *argument)
 {
-    std::vector<TuneSetting> attempts;
-    if (auto setting = settingForCode(m_fecCode)) {
-        if (supports(setting->deliverySystem))
-            attempts.push_back(*setting);
-        return attempts;
-    }
-    std::vector<std::uint32_t> order;
-    if (m_lastLockedSystem)
-        order.push_back(*m_lastLockedSystem);
-    for (std::uint32_t s : {std::uint32_t(SYS_DVBS), std::uint32_t(SYS_DVBS2)}) {
-        if (std::find(order.begin(), order.end(), s) == order.end())
-            order.push_back(s);
-    }
-    for (std::uint32_t s : order) {
-        if (supports(s))
-            attempts.push_back(autoSettingFor(s));
-    }
-    return attempts;
+    if (m_lostSeen)
+        return -ENODEV;
+    const int rc = m_io.ioctl(fd, request, argument);
+    if (rc == -ENODEV)
+        markLost();
+    return rc;
 }
 
-bool Receiver::tune(int symbolRateKs, int frequencyMHz, int polarization, int lofMHz)
+void Receiver::query(int &quality, int &level) const
 {
-    m_tuned = false;
-    if (!isOpen())
-        return false;
-    const std::int64_t ifKHz =
-        std::abs(static_cast<std::int64_t>(frequencyMHz) - static_cast<std::int64_t>(lofMHz)) *
-        1000;
-    if (ifKHz < m_ifMinKHz || ifKHz > m_ifMaxKHz) {
-        m_io.log(LogLevel::Debug, "IF " + std::to_string(ifKHz) + " kHz (" +
-                                      std::to_string(frequencyMHz) + " MHz, LOF " +
-                                      std::to_string(lofMHz) + ") outside the frontend's range");
-        return false;
+    std::lock_guard lock(m_mutex);
+    if (!m_tuned.valid || m_lost || m_tuning) {
+        quality = 0;
+        level = 0;
+        return;
     }
-    const std::int64_t symbolRate = static_cast<std::int64_t>(symbolRateKs) * 1000;
-    const bool rateKnown = m_symbolRateMax > 0;
-    if (symbolRate <= 0 ||
-        (rateKnown && (symbolRate < m_symbolRateMin || symbolRate > m_symbolRateMax))) {
-        m_io.log(LogLevel::Debug, "symbol rate " + std::to_string(symbolRateKs) +
-                                      " kS/s outside the frontend's range");
-        return false;
+    quality = m_figures.quality;
+    level = m_figures.level;
+}
+
+void Receiver::refresh()
+{
+    Tuned tuned;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_tuned.valid || m_tuning || m_lost)
+            return;
+        tuned = m_tuned;
+        generation = m_generation;
     }
-    const std::vector<TuneSetting> attempts = attemptsForCode();
-    if (attempts.empty()) {
-        m_io.log(LogLevel::Debug, "FEC code " + std::to_string(m_fecCode) +
-                                      " needs a delivery system this frontend lacks");
-        return false;
+    const Figures figures = readFigures(tuned, std::nullopt, true);
+    bool lost = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (generation != m_generation)
+            return; // a newer tune; these figures belong to the previous one
+        if (figures.lost) {
+            lost = !m_lost;
+            m_lost = true;
+            m_figures = {};
+            m_trouble = Trouble::Unplugged;
+            m_troublePath.clear();
+        } else {
+            m_figures = figures;
+        }
     }
-    const bool horizontal = polarization == 1;
-    // The 22 kHz tone selects a universal LNB's high band, the one with LOF 10600.
-    const bool highBand = lofMHz == 10600;
-    bool issued = false;
-    for (const TuneSetting &setting : attempts) {
-        if (!tuneOnce(setting, static_cast<std::uint32_t>(ifKHz),
-                      static_cast<std::uint32_t>(symbolRate), horizontal, highBand))
+    if (lost)
+        m_io.log(LogLevel::Info,
+                 "the receiver was unplugged; it is looked for again at the next tune");
+}
+
+void Receiver::markLost()
+{
+    if (m_lostSeen)
+        return;
+    m_lostSeen = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_lost = true;
+        m_figures = {};
+    }
+    setTrouble(Trouble::Unplugged, "");
+    m_io.log(LogLevel::Info,
+             m_path + ": the receiver was unplugged; it is looked for again at the next tune");
+}
+
+void Receiver::setTrouble(Trouble trouble, const std::string &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_trouble = trouble;
+    m_troublePath = path;
+}
+
+Trouble Receiver::trouble() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_trouble;
+}
+
+std::string Receiver::statusText() const
+{
+    std::lock_guard lock(m_mutex);
+    const std::string where = m_troublePath.empty() ? "" : " (" + m_troublePath + ")";
+    switch (m_trouble) {
+    case Trouble::None:
+        return {};
+    case Trouble::NotFound:
+        return "Спутниковый приёмник не найден.";
+    case Trouble::NoPermission:
+        return "Нет доступа к приёмнику" + where +
+               ". Добавьте пользователя в группу video и войдите в систему заново.";
+    case Trouble::Busy:
+        return "Приёмник" + where + " занят другой программой.";
+    case Trouble::Unplugged:
+        return "Приёмник отключён.";
+    }
+    return {};
+}
+
+void Receiver::startThread()
+{
+    if (!m_options.background || m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopThread = false;
+    }
+    m_thread = std::thread([this] { threadLoop(); });
+}
+
+void Receiver::stopThread()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopThread = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void Receiver::threadLoop()
+{
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock lock(m_mutex);
+    std::uint64_t seen = m_generation;
+    Clock::time_point due = Clock::now();
+    while (!m_stopThread) {
+        if (!m_tuned.valid || m_tuning || m_lost) {
+            m_wake.wait(lock);
             continue;
-        issued = true;
-        const bool locked = waitForLock(lockWaitMs(symbolRateKs));
-        m_io.log(LogLevel::Debug, std::string(systemName(setting.deliverySystem)) + " IF " +
-                                      std::to_string(ifKHz) + " kHz SR " +
-                                      std::to_string(symbolRateKs) +
-                                      " kS/s: " + (locked ? "locked" : "no lock"));
-        if (locked) {
-            m_lastLockedSystem = setting.deliverySystem;
-            break;
         }
-    }
-    m_tuned = issued;
-    return issued;
-}
-
-bool Receiver::tuneOnce(const TuneSetting &setting, std::uint32_t ifKHz, std::uint32_t symbolRate,
-                        bool horizontal, bool highBand)
-{
-    if (!setProperties({{DTV_CLEAR, 0}, {DTV_DELIVERY_SYSTEM, setting.deliverySystem}}))
-        return false;
-    applySec(horizontal, highBand);
-    drainEvents();
-    PropertyList properties = {
-        {DTV_DELIVERY_SYSTEM, setting.deliverySystem},
-        {DTV_FREQUENCY, ifKHz},
-        {DTV_SYMBOL_RATE, symbolRate},
-        {DTV_INNER_FEC, setting.innerFec},
-        {DTV_MODULATION, setting.modulation},
-        {DTV_INVERSION, INVERSION_AUTO},
-    };
-    if (setting.deliverySystem == SYS_DVBS2) {
-        // Roll-off 0.35 rather than auto: some demodulators refuse auto.
-        properties.push_back({DTV_PILOT, PILOT_AUTO});
-        properties.push_back({DTV_ROLLOFF, ROLLOFF_35});
-    }
-    properties.push_back({DTV_TUNE, 0});
-    return setProperties(properties);
-}
-
-bool Receiver::setProperties(const PropertyList &list)
-{
-    std::vector<dtv_property> properties(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        properties[i].cmd = list[i].first;
-        properties[i].u.data = list[i].second;
-    }
-    dtv_properties set{static_cast<std::uint32_t>(properties.size()), properties.data()};
-    const int rc = m_io.ioctl(m_fd, FE_SET_PROPERTY, &set);
-    if (rc < 0)
-        m_io.log(LogLevel::Debug, std::string("FE_SET_PROPERTY failed: ") + std::strerror(-rc));
-    return rc >= 0;
-}
-
-void Receiver::applySec(bool horizontal, bool highBand)
-{
-    const unsigned voltage = horizontal ? SEC_VOLTAGE_18 : SEC_VOLTAGE_13;
-    const SwitchState wanted{m_port, horizontal, highBand};
-    if (m_port != 0 && m_switchSent != wanted) {
-        // The switch reads the command only without the tone, on the new
-        // voltage, after both have settled.
-        setTone(false);
-        setVoltage(voltage);
-        m_io.sleepMs(kDiseqcSettleMs);
-        if (sendSwitchCommand(horizontal, highBand))
-            m_switchSent = wanted;
-        else
-            m_switchSent.reset();
-        m_io.sleepMs(kDiseqcSettleMs);
-    } else {
-        setVoltage(voltage);
-    }
-    setTone(highBand);
-}
-
-bool Receiver::sendSwitchCommand(bool horizontal, bool highBand)
-{
-    dvb_diseqc_master_cmd command{
-        {0xE0, 0x10, 0x38, committedSwitchData(m_port, horizontal, highBand)}, 4};
-    if (const int rc = m_io.ioctl(m_fd, FE_DISEQC_SEND_MASTER_CMD, &command); rc < 0) {
-        m_io.log(LogLevel::Debug, std::string("DiSEqC command failed: ") + std::strerror(-rc));
-        return false;
-    }
-    // Repeats (E1) reach switches behind another, or one that was still
-    // waking up from the voltage change.
-    command.msg[0] = 0xE1;
-    for (int i = 0; i < kDiseqcRepeats; ++i) {
-        m_io.sleepMs(kDiseqcRepeatGapMs);
-        m_io.ioctl(m_fd, FE_DISEQC_SEND_MASTER_CMD, &command);
-    }
-    return true;
-}
-
-void Receiver::drainEvents()
-{
-    // Old events would otherwise sit in the frontend's queue; bounded in case
-    // a driver keeps reporting.
-    for (int i = 0; i < 64; ++i) {
-        dvb_frontend_event event{};
-        const int rc = m_io.ioctl(m_fd, FE_GET_EVENT, &event);
-        if (rc < 0 && rc != -EOVERFLOW)
-            break;
-    }
-}
-
-bool Receiver::waitForLock(int boundMs)
-{
-    const std::int64_t start = m_io.monotonicMs();
-    for (;;) {
-        if (readStatus() & FE_HAS_LOCK)
-            return true;
-        const std::int64_t elapsed = m_io.monotonicMs() - start;
-        if (elapsed >= boundMs)
-            return false;
-        m_io.sleepMs(static_cast<int>(std::min<std::int64_t>(kPollIntervalMs, boundMs - elapsed)));
-    }
-}
-
-unsigned Receiver::readStatus()
-{
-    fe_status_t status = FE_NONE;
-    if (m_io.ioctl(m_fd, FE_READ_STATUS, &status) < 0)
-        return 0;
-    return static_cast<unsigned>(status);
-}
-
-void Receiver::readStatistics(Statistic &cnr, Statistic &strength)
-{
-    cnr = strength = Statistic{};
-    dtv_property properties[2] = {};
-    properties[0].cmd = DTV_STAT_CNR;
-    properties[1].cmd = DTV_STAT_SIGNAL_STRENGTH;
-    dtv_properties get{2, properties};
-    if (m_io.ioctl(m_fd, FE_GET_PROPERTY, &get) < 0)
-        return;
-    auto convert = [](const dtv_property &p) {
-        Statistic s;
-        if (p.u.st.len == 0)
-            return s;
-        switch (p.u.st.stat[0].scale) {
-        case FE_SCALE_DECIBEL:
-            s.scale = Statistic::Scale::Decibel;
-            s.value = p.u.st.stat[0].svalue;
-            break;
-        case FE_SCALE_RELATIVE:
-            s.scale = Statistic::Scale::Relative;
-            s.value =
-                static_cast<std::int64_t>(std::min<std::uint64_t>(p.u.st.stat[0].uvalue, 0xFFFF));
-            break;
-        default:
-            break;
+        if (m_generation != seen) {
+            // Let a new tune settle first: the next tune of a search comes
+            // sooner than that, and a slow read would only delay it.
+            seen = m_generation;
+            due = Clock::now() + std::chrono::milliseconds(m_options.settleMs);
         }
-        return s;
-    };
-    cnr = convert(properties[0]);
-    strength = convert(properties[1]);
-}
-
-std::optional<int> Receiver::readLegacy(unsigned long request)
-{
-    std::uint16_t value = 0;
-    if (m_io.ioctl(m_fd, request, &value) < 0)
-        return std::nullopt;
-    return relativePercent(value);
-}
-
-void Receiver::query(int &quality, int &level)
-{
-    quality = 0;
-    level = 0;
-    if (!isOpen() || !m_tuned)
-        return;
-    const unsigned status = readStatus();
-    Statistic cnr, strength;
-    readStatistics(cnr, strength);
-    if (status & (FE_HAS_CARRIER | FE_HAS_LOCK)) {
-        std::optional<int> percent = cnrPercent(cnr);
-        if (!percent)
-            percent = readLegacy(FE_READ_SNR);
-        quality = percent.value_or(0);
-        if (status & FE_HAS_LOCK)
-            quality = std::max(quality, 1);
+        if (Clock::now() < due) {
+            m_wake.wait_until(lock, due);
+            continue;
+        }
+        lock.unlock();
+        refresh();
+        lock.lock();
+        due = Clock::now() + std::chrono::milliseconds(m_options.refreshMs);
     }
-    std::optional<int> percent = strengthPercent(strength);
-    if (!percent)
-        percent = readLegacy(FE_READ_SIGNAL_STRENGTH);
-    level = percent.value_or(0);
-}
-
-void Receiver::setTone(bool on)
-{
-    m_io.ioctl(m_fd, FE_SET_TONE, valueArgument(on ? SEC_TONE_ON : SEC_TONE_OFF));
-}
-
-void Receiver::setVoltage(unsigned voltage)
-{
-    m_io.ioctl(m_fd, FE_SET_VOLTAGE, valueArgument(voltage));
 }
 
 } // namespace linuxdvb

@@ -1,12 +1,21 @@
 #pragma once
 // One satellite frontend driven through the kernel's DVB frontend API (DVBv5
-// properties, raw ioctls). Calls come from one thread, one at a time.
+// properties, raw ioctls). The operations come from one thread, one at a
+// time; a second thread of our own may refresh the figures in the background
+// (Options::background), so that a query never waits for the hardware.
+#include "devices/linuxdvb/families.h"
 #include "devices/linuxdvb/io.h"
 #include "devices/linuxdvb/mapping.h"
 
+#include <linux/dvb/frontend.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,15 +24,47 @@ namespace linuxdvb {
 // Used when a driver reports no limits: the usual satellite IF band, in kHz.
 constexpr std::uint32_t kDefaultIfMinKHz = 950'000;
 constexpr std::uint32_t kDefaultIfMaxKHz = 2'150'000;
-// DiSEqC timing: settle time around a command, gap before a repeated frame.
+// DiSEqC timing: settle time around a command, gap before the repeated frame,
+// and the LNB's power-up time before it listens to a command.
 constexpr int kDiseqcSettleMs = 15;
 constexpr int kDiseqcRepeatGapMs = 100;
-constexpr int kDiseqcRepeats = 1;
+constexpr int kLnbPowerUpMs = 100;
+constexpr int kPollIntervalMs = 50;
+// With the receiver gone, a tune looks for one again at most this often: a
+// probe can wait seconds on adapters whose frontends share one tuner.
+constexpr int kRediscoverMs = 2000;
+// A tune reads the statistics itself only when they come this fast (stv090x
+// alone spends over 21 ms averaging its C/N); slower ones are left to the
+// background refresh.
+constexpr int kInlineStatisticsMs = 30;
+
+// What keeps the receiver from working, for the user.
+enum class Trouble { None, NotFound, NoPermission, Busy, Unplugged };
+
+// Settings read back after a lock (FE_GET_PROPERTY).
+struct ReadBack
+{
+    std::uint32_t deliverySystem = SYS_UNDEFINED;
+    std::uint32_t modulation = 0;
+    std::uint32_t innerFec = 0;
+    std::uint32_t pilot = 0;
+    std::uint32_t rolloff = 0;
+};
 
 class Receiver
 {
 public:
+    struct Options
+    {
+        // A thread of the receiver's own refreshes status and statistics
+        // while tuned. Without it figures change only at tunes and refresh().
+        bool background = false;
+        int settleMs = 150;  // after a tune, before the thread's first reading
+        int refreshMs = 500; // between the thread's readings
+    };
+
     explicit Receiver(Io &io);
+    Receiver(Io &io, const Options &options);
     ~Receiver();
     Receiver(const Receiver &) = delete;
     Receiver &operator=(const Receiver &) = delete;
@@ -35,16 +76,30 @@ public:
     bool setDiseqcPort(int port);
     bool setFecCode(unsigned code);
     bool tune(int symbolRateKs, int frequencyMHz, int polarization, int lofMHz);
-    void query(int &quality, int &level);
+    // The latest figures; never touches the device.
+    void query(int &quality, int &level) const;
+    // One reading of status and statistics for the current tune, as the
+    // background thread does it.
+    void refresh();
 
+    Trouble trouble() const;
+    // UTF-8, empty when all is well.
+    std::string statusText() const;
     bool isOpen() const { return m_fd >= 0; }
     const std::string &devicePath() const { return m_path; }
+    const FamilyInfo &family() const { return *m_family; }
 
 private:
     struct Candidate
     {
         int adapter;
         int frontend;
+    };
+    struct Probe
+    {
+        bool satellite = false;
+        int error = 0; // errno of the read-only open
+        std::vector<std::uint32_t> systems;
     };
     struct SwitchState
     {
@@ -53,30 +108,78 @@ private:
         bool highBand;
         bool operator==(const SwitchState &) const = default;
     };
+    // What the thread needs to read figures for the current tune.
+    struct Tuned
+    {
+        bool valid = false;
+        int fd = -1;
+        const FamilyInfo *family = nullptr;
+        std::uint32_t deliverySystem = SYS_UNDEFINED;
+        bool explicitCode = false; // not FEC auto
+        bool mismatch = false;     // the read-back contradicts an explicit code
+    };
+    struct Figures
+    {
+        unsigned status = 0;
+        int quality = 0;
+        int level = 0;
+        bool lost = false;
+    };
+    struct LockResult
+    {
+        bool locked = false;
+        unsigned status = 0;
+        bool lost = false;
+    };
+    struct WaitPlan
+    {
+        int boundMs;
+        int carrierBoundMs;
+        int quietMs; // 0: no early end
+    };
     using PropertyList = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
+    bool discoverAndOpen(const char *choice);
     std::vector<Candidate> discover();
-    bool openFrontend(const Candidate &candidate);
+    Probe probe(const std::string &path);
+    bool openFrontend(const std::string &path, std::vector<std::uint32_t> systems,
+                      Trouble &trouble);
     std::vector<std::uint32_t> enumerateSystems(int fd);
+    void readLimits(const dvb_frontend_info &info);
     bool supports(std::uint32_t deliverySystem) const;
     bool setProperties(const PropertyList &properties);
     std::vector<TuneSetting> attemptsForCode() const;
     bool tuneOnce(const TuneSetting &setting, std::uint32_t ifKHz, std::uint32_t symbolRate,
                   bool horizontal, bool highBand);
+    LockResult waitForLock(const WaitPlan &plan);
+    WaitPlan planFor(const TuneSetting &setting, int symbolRateKs, bool stepping) const;
+    std::optional<ReadBack> readBack();
+    bool contradicts(const ReadBack &readBack) const;
     void applySec(bool horizontal, bool highBand);
-    bool sendSwitchCommand(bool horizontal, bool highBand);
+    void sendSwitchCommand(bool horizontal, bool highBand, bool &delivered);
     void drainEvents();
-    bool waitForLock(int boundMs);
-    unsigned readStatus();
-    void readStatistics(Statistic &cnr, Statistic &strength);
-    std::optional<int> readLegacy(unsigned long request);
     void setTone(bool on);
-    void setVoltage(unsigned voltage);
+    bool setVoltage(unsigned voltage);
+    int call(int fd, unsigned long request, void *argument);
+    bool tuneSteps(int symbolRateKs, int frequencyMHz, int polarization, int lofMHz, Tuned &tuned,
+                   Figures &figures);
+    // Status (unless known) and, when asked, statistics turned into the two
+    // figures. Any thread; never touches the receiver's own state.
+    Figures readFigures(const Tuned &tuned, std::optional<unsigned> knownStatus,
+                        bool withStatistics);
     void closeFrontend();
+    void markLost();
+    void setTrouble(Trouble trouble, const std::string &path);
+    void startThread();
+    void stopThread();
+    void threadLoop();
 
     Io &m_io;
+    const Options m_options;
+    // Owned by the calling thread; the background thread reads m_tuned only.
     int m_fd = -1;
     std::string m_path;
+    const FamilyInfo *m_family;
     std::vector<std::uint32_t> m_systems;
     std::uint32_t m_ifMinKHz = kDefaultIfMinKHz;
     std::uint32_t m_ifMaxKHz = kDefaultIfMaxKHz;
@@ -84,11 +187,28 @@ private:
     std::uint32_t m_symbolRateMax = 0;
     int m_port = 0;
     unsigned m_fecCode = 0;
-    // A query reads 0/0 unless the last tune reached the frontend, so an
-    // out-of-range step never shows the previous transponder's signal.
-    bool m_tuned = false;
     std::optional<SwitchState> m_switchSent;
+    std::optional<unsigned> m_voltage; // last one the frontend took
+    std::optional<bool> m_tone;
     std::optional<std::uint32_t> m_lastLockedSystem;
+    std::optional<TuneSetting> m_lastLockedS2;
+    std::string m_choice;
+    std::optional<std::int64_t> m_lastDiscoveryMs;
+    bool m_lostSeen = false; // the calling thread's copy of m_lost
+
+    // Shared with the background thread.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    Tuned m_tuned;
+    Figures m_figures;
+    std::uint64_t m_generation = 0;
+    bool m_tuning = false;
+    bool m_lost = false;
+    bool m_stopThread = false;
+    Trouble m_trouble = Trouble::NotFound;
+    std::string m_troublePath;
+    std::thread m_thread;
+    std::atomic<int> m_statisticsCostMs{-1}; // -1: not measured yet
 };
 
 } // namespace linuxdvb

@@ -18,6 +18,9 @@ void Sim_PushReading(int quality, int level);
 // frequency pointer, as a receiver that reports where it did tune. Other
 // frequencies are left as they were.
 void Sim_SetTunedFrequency(int askedMHz, int reportedMHz);
+// The text DW_GetStatusText hands out, in the build that has it
+// (testlibs/with-StatusText); empty at the start and after Sim_Reset.
+void Sim_SetStatusText(const char *text);
 // Carriers read from the lists at the last DW_InitDevCtl.
 int Sim_CarrierCount(void);
 // Journal (and journaling back on), scripted readings and sky back to their

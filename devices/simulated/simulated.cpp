@@ -1,7 +1,8 @@
 // The simulated receiver: the six receiver operations over the sky of sky.h,
-// plus the test controls of control.h. Built once as build/DWUSBAPI.dll and
-// once per receiver operation with that operation left out (SIM_WITHOUT_<Name>),
-// for the tests of a library that lacks an export.
+// plus the test controls of control.h. Built once as build/DWUSBAPI.dll, once
+// per receiver operation with that operation left out (SIM_WITHOUT_<Name>),
+// for the tests of a library that lacks an export, and once with the optional
+// status text (SIM_WITH_StatusText) that the tests set.
 #include "devices/include/orvanta_receiver_ext.h"
 #include "devices/simulated/control.h"
 #include "devices/simulated/sky.h"
@@ -45,6 +46,8 @@ struct State
     // DW_QuerySignal as they were.
     std::uint64_t figureQueries = 0;
     std::uint64_t uncorrected = 0; // since the last tune
+    std::string statusText;
+    std::string statusTextOut; // what DW_GetStatusText last handed out
 };
 
 State &state()
@@ -245,6 +248,24 @@ EXPORT int DW_QuerySignalEx(struct OrvantaSignalEx *out)
 }
 #endif
 
+#ifdef SIM_WITH_StatusText
+EXPORT const char *DW_GetStatusText(void)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    note(s, "GetStatusText");
+    s.statusTextOut = s.statusText;
+    return s.statusTextOut.c_str();
+}
+#endif
+
+EXPORT void Sim_SetStatusText(const char *text)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.statusText = text ? text : "";
+}
+
 EXPORT const char *Sim_Journal(void)
 {
     State &s = state();
@@ -308,4 +329,5 @@ EXPORT void Sim_Reset(void)
     s.queries = 0;
     s.figureQueries = 0;
     s.uncorrected = 0;
+    s.statusText.clear();
 }

@@ -51,6 +51,12 @@ void SimControl::setTunedFrequency(int askedMHz, int reportedMHz)
         fn(askedMHz, reportedMHz);
 }
 
+void SimControl::setStatusText(const QString &text)
+{
+    if (auto fn = controlFn<void (*)(const char *)>(m_library, "Sim_SetStatusText"))
+        fn(text.toUtf8().constData());
+}
+
 void SimControl::reset()
 {
     if (auto fn = controlFn<void (*)()>(m_library, "Sim_Reset"))

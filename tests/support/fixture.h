@@ -27,6 +27,8 @@ public:
     void clearJournal();
     void pushReading(int quality, int level);
     void setTunedFrequency(int askedMHz, int reportedMHz); // see Sim_SetTunedFrequency
+    // What DW_GetStatusText says, in the library built with it.
+    void setStatusText(const QString &text);
     void reset();
 
 private:

@@ -1,0 +1,89 @@
+#pragma once
+// What the library knows about the kernel drivers behind common satellite
+// receivers, one row per family: what a driver refuses, how its status bits
+// behave before lock, how long it needs to lock, and how its statistics become
+// C/N in dB and a level. Every figure names the kernel file it comes from
+// (families.cpp; the README has the same table). A frontend whose name matches
+// no row gets the generic row, which assumes nothing beyond the DVB API.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace linuxdvb {
+
+enum class Family { Generic, Cx24116, Ds3000, M88ds3103, Stv0900, Stv090x, Stb0899, Stv0299 };
+
+// How the status bits behave while no lock is there.
+enum class StatusStyle {
+    Unknown,      // nothing is assumed: the full wait always
+    Early,        // signal/carrier come before the lock: none of them means no carrier
+    AllOrNothing, // every bit comes with the lock and none before it
+};
+
+// What the driver's legacy FE_READ_SNR value means.
+enum class SnrScale {
+    Relative, // 0..65535 of nothing in particular
+    Cx24116,  // 0..100 % of 16 dB, or 0.1 dB when loaded with esno_snr=1
+    Ds3000,   // whole dB times 5240 (DVB-S, wraps above 12 dB) or 3275 (DVB-S2)
+    TenthDb,  // 0.1 dB
+    Stv090x,  // 0..65535 of 50 dB
+    Stv0900,  // (0.1 dB + 30) * 384, saturated at 65535 (14 dB)
+};
+
+// What the level comes from.
+enum class LevelScale {
+    Relative,   // legacy strength, 0..65535 of an AGC reading
+    DbmV5,      // DVBv5 strength in 0.001 dBm, else the legacy value as relative
+    TunerGain,  // DVBv5 strength that is the ts2020/ts2022 tuner gain, not dBm
+    Stv090xDbm, // legacy strength = (dBm + 100) * 65535 / 100
+    Stv0900Dbm, // legacy strength = (dBm + 100) * 936, saturated above -30 dBm
+    Stb0899Dbm, // legacy strength = 0.1 dBm above -75 (DVB-S) or -95 dBm (DVB-S2), only locked
+};
+
+struct FamilyInfo
+{
+    Family family;
+    const char *name;             // in logs
+    const char *kernelFile;       // where the figures below come from
+    const char *frontendNames[3]; // FE_GET_INFO names (prefixes) of the family
+    bool fecAutoOnS2;             // the driver accepts FEC_AUTO for DVB-S2
+    StatusStyle status;
+    int setupMs;      // the driver's own work inside a tune (DVB-S): tuner, internal polls
+    int setupS2Ms;    // the same for DVB-S2
+    int quietMs;      // Early: no signal or carrier this long after the tune -> nothing there
+    int carrierMs;    // extra wait while signal or carrier is reported without lock
+    int retuneMs;     // the driver restarts its acquisition this often (0: never)
+    bool blindSearch; // acquisition by the blind-search timeouts
+    bool findsSystem; // a DVB-S2 tune also finds DVB-S carriers (automatic search)
+    SnrScale snr;
+    LevelScale level;
+    bool snrNeedsLock; // the SNR reading means something only with a lock
+};
+
+const FamilyInfo &familyFor(const std::string &frontendName);
+const FamilyInfo &familyInfo(Family family);
+
+// Longest useful wait for a lock when nothing more is known about the point.
+int lockBoundMs(const FamilyInfo &family, std::uint32_t deliverySystem, int symbolRateKs);
+// The same while signal or carrier is reported without lock.
+int carrierBoundMs(const FamilyInfo &family, std::uint32_t deliverySystem, int symbolRateKs);
+// Time a demodulator needs to find and lock a carrier of this symbol rate:
+// the demodulator and FEC timeouts of the ST drivers' normal (or blind) search.
+int acquisitionMs(int symbolRateKs, bool blind);
+
+// Carrier to noise in 0.001 dB from a legacy FE_READ_SNR value; nothing for a
+// scale without dB meaning.
+std::optional<int> legacySnrMilliDb(SnrScale scale, std::uint16_t value,
+                                    std::uint32_t deliverySystem);
+// Signal level in 0.001 dBm from a legacy FE_READ_SIGNAL_STRENGTH value;
+// nothing for scales without dBm meaning (or a reading that says "unknown").
+std::optional<int> legacyLevelMilliDbm(LevelScale scale, std::uint16_t value,
+                                       std::uint32_t deliverySystem);
+// The ts2020/ts2022 driver's own mapping of its tuner gain (0.001 dB) to 0..99.
+int tunerGainPercent(std::int64_t gainMilliDb);
+// Quality: 5 per dB of C/N, 20 dB and more read 100.
+int qualityFromMilliDb(std::int64_t cnrMilliDb);
+// Level: 100 + dBm, clamped to 0..100.
+int levelFromMilliDbm(std::int64_t levelMilliDbm);
+
+} // namespace linuxdvb

@@ -1,0 +1,407 @@
+// Tuning: the tries for a FEC code, the LNB and switch, the wait for lock and
+// what the driver reads back.
+#include "devices/linuxdvb/receiver.h"
+
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace linuxdvb {
+namespace {
+constexpr unsigned kSignalOrCarrier = FE_HAS_SIGNAL | FE_HAS_CARRIER;
+
+void *valueArgument(unsigned value)
+{
+    return reinterpret_cast<void *>(static_cast<std::uintptr_t>(value));
+}
+
+bool concreteModulation(std::uint32_t m)
+{
+    return m == QPSK || m == PSK_8 || m == APSK_16 || m == APSK_32;
+}
+
+bool concreteFec(std::uint32_t fec)
+{
+    return fec != FEC_AUTO && fec != FEC_NONE;
+}
+} // namespace
+
+std::vector<TuneSetting> Receiver::attemptsForCode() const
+{
+    std::vector<TuneSetting> attempts;
+    if (auto setting = settingForCode(m_fecCode)) {
+        if (supports(setting->deliverySystem))
+            attempts.push_back(*setting);
+        return attempts;
+    }
+    // A search that finds the system by itself covers both in one try.
+    if (m_family->findsSystem && supports(SYS_DVBS2)) {
+        attempts.push_back(autoSettingFor(SYS_DVBS2));
+        return attempts;
+    }
+    std::vector<std::uint32_t> order;
+    if (m_lastLockedSystem)
+        order.push_back(*m_lastLockedSystem);
+    for (std::uint32_t s : {std::uint32_t(SYS_DVBS), std::uint32_t(SYS_DVBS2)}) {
+        if (std::find(order.begin(), order.end(), s) == order.end())
+            order.push_back(s);
+    }
+    for (std::uint32_t s : order) {
+        if (!supports(s))
+            continue;
+        if (s == SYS_DVBS2 && !m_family->fecAutoOnS2) {
+            // The driver refuses FEC_AUTO for DVB-S2 inside its own thread, so
+            // the tune would silently never lock: step through the settings,
+            // the one that locked last first.
+            if (m_lastLockedS2)
+                attempts.push_back(*m_lastLockedS2);
+            for (const TuneSetting &t : explicitS2Settings()) {
+                if (!m_lastLockedS2 || !sameSetting(t, *m_lastLockedS2))
+                    attempts.push_back(t);
+            }
+        } else {
+            attempts.push_back(autoSettingFor(s));
+        }
+    }
+    return attempts;
+}
+
+bool Receiver::tune(int symbolRateKs, int frequencyMHz, int polarization, int lofMHz)
+{
+    {
+        // From here the background thread leaves the device alone and drops
+        // whatever it was reading for the previous tune.
+        std::lock_guard lock(m_mutex);
+        ++m_generation;
+        m_tuning = true;
+        m_tuned = {};
+        m_figures = {};
+    }
+    Tuned tuned;
+    Figures figures;
+    const bool issued = tuneSteps(symbolRateKs, frequencyMHz, polarization, lofMHz, tuned, figures);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_lost) {
+            m_tuned = tuned;
+            m_figures = figures;
+        }
+        m_tuning = false;
+    }
+    m_wake.notify_all();
+    return issued;
+}
+
+bool Receiver::tuneSteps(int symbolRateKs, int frequencyMHz, int polarization, int lofMHz,
+                         Tuned &tuned, Figures &figures)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_lostSeen = m_lostSeen || m_lost;
+    }
+    if (m_lostSeen)
+        closeFrontend();
+    if (!isOpen()) {
+        // A receiver plugged in after start-up, or again after an unplug.
+        const std::int64_t now = m_io.monotonicMs();
+        if (m_lastDiscoveryMs && now - *m_lastDiscoveryMs < kRediscoverMs)
+            return false;
+        m_lastDiscoveryMs = now;
+        const Trouble before = trouble();
+        if (!discoverAndOpen(m_choice.c_str())) {
+            if (before == Trouble::Unplugged && trouble() == Trouble::NotFound)
+                setTrouble(Trouble::Unplugged, "");
+            return false;
+        }
+    }
+    const std::int64_t ifKHz =
+        std::abs(static_cast<std::int64_t>(frequencyMHz) - static_cast<std::int64_t>(lofMHz)) *
+        1000;
+    if (ifKHz < m_ifMinKHz || ifKHz > m_ifMaxKHz) {
+        m_io.log(LogLevel::Debug, "IF " + std::to_string(ifKHz) + " kHz (" +
+                                      std::to_string(frequencyMHz) + " MHz, LOF " +
+                                      std::to_string(lofMHz) + ") outside the frontend's range");
+        return false;
+    }
+    const std::int64_t symbolRate = static_cast<std::int64_t>(symbolRateKs) * 1000;
+    const bool rateKnown = m_symbolRateMax > 0;
+    if (symbolRate <= 0 ||
+        (rateKnown && (symbolRate < m_symbolRateMin || symbolRate > m_symbolRateMax))) {
+        m_io.log(LogLevel::Debug, "symbol rate " + std::to_string(symbolRateKs) +
+                                      " kS/s outside the frontend's range");
+        return false;
+    }
+    const std::vector<TuneSetting> attempts = attemptsForCode();
+    if (attempts.empty()) {
+        m_io.log(LogLevel::Debug, "FEC code " + std::to_string(m_fecCode) +
+                                      " needs a delivery system this frontend lacks");
+        return false;
+    }
+    const bool horizontal = polarization == 1;
+    // The 22 kHz tone selects a universal LNB's high band, the one with LOF 10600.
+    const bool highBand = lofMHz == 10600;
+    const bool several = attempts.size() > 1;
+    bool issued = false;
+    LockResult result;
+    TuneSetting tried{};
+    for (const TuneSetting &setting : attempts) {
+        if (!tuneOnce(setting, static_cast<std::uint32_t>(ifKHz),
+                      static_cast<std::uint32_t>(symbolRate), horizontal, highBand)) {
+            if (m_lostSeen)
+                return issued;
+            continue;
+        }
+        issued = true;
+        tried = setting;
+        const std::int64_t start = m_io.monotonicMs();
+        const bool stepping =
+            setting.deliverySystem == SYS_DVBS2 && !m_family->fecAutoOnS2 && m_fecCode == 0;
+        WaitPlan plan = planFor(setting, symbolRateKs, stepping);
+        // Waiting longer for a carrier is for the setting that should lock
+        // it; an earlier try of FEC auto only has to find out.
+        if (&setting != &attempts.back())
+            plan.carrierBoundMs = plan.boundMs;
+        result = waitForLock(plan);
+        if (result.lost)
+            return issued;
+        m_io.log(LogLevel::Debug, settingName(setting) + " IF " + std::to_string(ifKHz) +
+                                      " kHz SR " + std::to_string(symbolRateKs) + " kS/s: " +
+                                      (result.locked ? "locked" : "no lock") + " after " +
+                                      std::to_string(m_io.monotonicMs() - start) + " ms");
+        if (result.locked)
+            break;
+        // Neither signal nor carrier from a driver that reports them early:
+        // nothing is there, whatever the other settings.
+        if (several && m_family->status == StatusStyle::Early &&
+            !(result.status & kSignalOrCarrier))
+            break;
+    }
+    if (!issued)
+        return false;
+    tuned.valid = true;
+    tuned.fd = m_fd;
+    tuned.family = m_family;
+    tuned.deliverySystem = tried.deliverySystem;
+    tuned.explicitCode = settingForCode(m_fecCode).has_value();
+    if (result.locked) {
+        m_lastLockedSystem = tried.deliverySystem;
+        if (tried.deliverySystem == SYS_DVBS2 && tried.innerFec != FEC_AUTO)
+            m_lastLockedS2 = tried;
+        if (const auto back = readBack())
+            tuned.mismatch = tuned.explicitCode && contradicts(*back);
+        if (m_lostSeen)
+            return issued;
+    }
+    // The state at the end of the lock wait, so that a query right after the
+    // tune sees it; the statistics too when they come fast.
+    const int cost = m_statisticsCostMs.load();
+    figures = readFigures(tuned, result.status, cost < 0 || cost <= kInlineStatisticsMs);
+    if (figures.lost)
+        markLost();
+    return issued;
+}
+
+bool Receiver::tuneOnce(const TuneSetting &setting, std::uint32_t ifKHz, std::uint32_t symbolRate,
+                        bool horizontal, bool highBand)
+{
+    if (!setProperties({{DTV_CLEAR, 0}, {DTV_DELIVERY_SYSTEM, setting.deliverySystem}}))
+        return false;
+    applySec(horizontal, highBand);
+    if (m_lostSeen)
+        return false;
+    drainEvents();
+    PropertyList properties = {
+        {DTV_DELIVERY_SYSTEM, setting.deliverySystem},
+        {DTV_FREQUENCY, ifKHz},
+        {DTV_SYMBOL_RATE, symbolRate},
+        {DTV_INNER_FEC, setting.innerFec},
+        {DTV_MODULATION, setting.modulation},
+        {DTV_INVERSION, INVERSION_AUTO},
+    };
+    if (setting.deliverySystem == SYS_DVBS2) {
+        // Roll-off 0.35 rather than auto: some demodulators refuse auto.
+        properties.push_back({DTV_PILOT, PILOT_AUTO});
+        properties.push_back({DTV_ROLLOFF, ROLLOFF_35});
+    }
+    properties.push_back({DTV_TUNE, 0});
+    return setProperties(properties);
+}
+
+bool Receiver::setProperties(const PropertyList &list)
+{
+    std::vector<dtv_property> properties(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        properties[i].cmd = list[i].first;
+        properties[i].u.data = list[i].second;
+    }
+    dtv_properties set{static_cast<std::uint32_t>(properties.size()), properties.data()};
+    const int rc = call(m_fd, FE_SET_PROPERTY, &set);
+    if (rc < 0)
+        m_io.log(LogLevel::Debug, std::string("FE_SET_PROPERTY failed: ") + std::strerror(-rc));
+    return rc >= 0;
+}
+
+Receiver::WaitPlan Receiver::planFor(const TuneSetting &setting, int symbolRateKs,
+                                     bool stepping) const
+{
+    WaitPlan plan{lockBoundMs(*m_family, setting.deliverySystem, symbolRateKs),
+                  carrierBoundMs(*m_family, setting.deliverySystem, symbolRateKs),
+                  m_family->status == StatusStyle::Early ? m_family->quietMs : 0};
+    if (stepping) {
+        // One of many settings: the driver's own attempt decides, and a
+        // carrier is there anyway when the wrong setting is tried.
+        plan.boundMs = m_family->setupS2Ms + m_family->quietMs;
+        plan.carrierBoundMs = plan.boundMs;
+    }
+    return plan;
+}
+
+Receiver::LockResult Receiver::waitForLock(const WaitPlan &plan)
+{
+    const std::int64_t start = m_io.monotonicMs();
+    for (;;) {
+        fe_status_t status = FE_NONE;
+        const int rc = call(m_fd, FE_READ_STATUS, &status);
+        if (m_lostSeen)
+            return {false, 0, true};
+        const unsigned bits = rc < 0 ? 0u : static_cast<unsigned>(status);
+        if (bits & FE_HAS_LOCK)
+            return {true, bits, false};
+        const std::int64_t elapsed = m_io.monotonicMs() - start;
+        const bool someSignal = bits & kSignalOrCarrier;
+        if (plan.quietMs > 0 && !someSignal && elapsed >= plan.quietMs)
+            return {false, bits, false};
+        const int limit = someSignal ? plan.carrierBoundMs : plan.boundMs;
+        if (elapsed >= limit)
+            return {false, bits, false};
+        m_io.sleepMs(static_cast<int>(std::min<std::int64_t>(kPollIntervalMs, limit - elapsed)));
+    }
+}
+
+std::optional<ReadBack> Receiver::readBack()
+{
+    dtv_property properties[5] = {};
+    const std::uint32_t commands[5] = {DTV_DELIVERY_SYSTEM, DTV_MODULATION, DTV_INNER_FEC,
+                                       DTV_PILOT, DTV_ROLLOFF};
+    for (int i = 0; i < 5; ++i)
+        properties[i].cmd = commands[i];
+    dtv_properties get{5, properties};
+    if (const int rc = call(m_fd, FE_GET_PROPERTY, &get); rc < 0) {
+        m_io.log(LogLevel::Debug,
+                 std::string("reading back the settings failed: ") + std::strerror(-rc));
+        return std::nullopt;
+    }
+    ReadBack back{properties[0].u.data, properties[1].u.data, properties[2].u.data,
+                  properties[3].u.data, properties[4].u.data};
+    const char *pilot = back.pilot == PILOT_ON ? "on" : back.pilot == PILOT_OFF ? "off" : "auto";
+    const char *rolloff = back.rolloff == ROLLOFF_20   ? "0.20"
+                          : back.rolloff == ROLLOFF_25 ? "0.25"
+                          : back.rolloff == ROLLOFF_35 ? "0.35"
+                                                       : "auto";
+    m_io.log(LogLevel::Debug, std::string("read back: ") + systemName(back.deliverySystem) + " " +
+                                  modulationName(back.modulation) + " " + fecName(back.innerFec) +
+                                  ", pilot " + pilot + ", roll-off " + rolloff);
+    return back;
+}
+
+bool Receiver::contradicts(const ReadBack &back) const
+{
+    // A driver that reports nothing hands back what it was asked, so only a
+    // driver that read its hardware can differ from the request.
+    const auto asked = settingForCode(m_fecCode);
+    if (!asked)
+        return false;
+    const bool system = (back.deliverySystem == SYS_DVBS || back.deliverySystem == SYS_DVBS2) &&
+                        back.deliverySystem != asked->deliverySystem;
+    const bool modulation =
+        concreteModulation(back.modulation) && back.modulation != asked->modulation;
+    const bool fec = concreteFec(back.innerFec) && back.innerFec != asked->innerFec;
+    if (system || modulation || fec)
+        m_io.log(LogLevel::Debug,
+                 "the carrier is not " + settingName(*asked) + ": quality reads 0");
+    return system || modulation || fec;
+}
+
+void Receiver::applySec(bool horizontal, bool highBand)
+{
+    const unsigned voltage = horizontal ? SEC_VOLTAGE_18 : SEC_VOLTAGE_13;
+    const SwitchState wanted{m_port, horizontal, highBand};
+    if (m_port != 0 && m_switchSent != wanted) {
+        // The switch reads the command only without the tone, on the new
+        // voltage, after both have settled; a freshly powered LNB and switch
+        // need longer to wake up.
+        setTone(false);
+        const bool poweredUp = setVoltage(voltage);
+        m_io.sleepMs(poweredUp ? kLnbPowerUpMs : kDiseqcSettleMs);
+        bool delivered = false;
+        sendSwitchCommand(horizontal, highBand, delivered);
+        if (delivered)
+            m_switchSent = wanted;
+        else
+            m_switchSent.reset();
+    } else {
+        setVoltage(voltage);
+    }
+    setTone(highBand);
+}
+
+void Receiver::sendSwitchCommand(bool horizontal, bool highBand, bool &delivered)
+{
+    dvb_diseqc_master_cmd command{
+        {0xE0, 0x10, 0x38, committedSwitchData(m_port, horizontal, highBand)}, 4};
+    const int first = call(m_fd, FE_DISEQC_SEND_MASTER_CMD, &command);
+    if (first < 0)
+        m_io.log(LogLevel::Debug, std::string("DiSEqC command failed: ") + std::strerror(-first));
+    // The repeat (E1) reaches switches behind another, or one that was still
+    // waking up; it goes out even when the first frame failed.
+    command.msg[0] = 0xE1;
+    m_io.sleepMs(kDiseqcRepeatGapMs);
+    const int repeat = call(m_fd, FE_DISEQC_SEND_MASTER_CMD, &command);
+    delivered = first >= 0 || repeat >= 0;
+    // Simple tone-burst switches hear only the burst: A for ports A and C,
+    // B for B and D.
+    m_io.sleepMs(kDiseqcSettleMs);
+    call(m_fd, FE_DISEQC_SEND_BURST, valueArgument(m_port % 2 == 1 ? SEC_MINI_A : SEC_MINI_B));
+    m_io.sleepMs(kDiseqcSettleMs);
+}
+
+void Receiver::drainEvents()
+{
+    // Old events would otherwise sit in the frontend's queue; bounded in case
+    // a driver keeps reporting.
+    for (int i = 0; i < 64; ++i) {
+        dvb_frontend_event event{};
+        const int rc = call(m_fd, FE_GET_EVENT, &event);
+        if (rc < 0 && rc != -EOVERFLOW)
+            break;
+    }
+}
+
+void Receiver::setTone(bool on)
+{
+    if (m_tone == on)
+        return;
+    const int rc = call(m_fd, FE_SET_TONE, valueArgument(on ? SEC_TONE_ON : SEC_TONE_OFF));
+    if (rc >= 0)
+        m_tone = on;
+    else
+        m_tone.reset();
+}
+
+bool Receiver::setVoltage(unsigned voltage)
+{
+    if (m_voltage == voltage)
+        return false;
+    const bool wasOff = !m_voltage || *m_voltage == SEC_VOLTAGE_OFF;
+    if (call(m_fd, FE_SET_VOLTAGE, valueArgument(voltage)) < 0) {
+        m_voltage.reset();
+        return false;
+    }
+    m_voltage = voltage;
+    return wasOff && voltage != SEC_VOLTAGE_OFF;
+}
+
+} // namespace linuxdvb
