@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Requests per second of the page server against nginx, both serving the same
-# 151-byte level.html on loopback with keep-alive off, measured with wrk.
+# 151-byte level.html on loopback with keep-alive off, measured with wrk:
+# ROUNDS (default 5) rounds of ours, nginx, ours with the GUI thread blocked,
+# and the median of the ratios of each round.
 # Installs wrk and nginx when missing (bench only; the tests never need them).
 #
 #   bench/bench_http.sh [build-dir] [seconds] [connections]
@@ -52,22 +54,27 @@ run_wrk() { # url -> "requests/s non2xx errors"
   echo "$rps $non2xx $errs"
 }
 
+# Both of ours (GUI free, GUI blocked) and nginx run throughout; each round
+# measures the three in turn, and the ratios are taken round by round, so that
+# load from elsewhere on the machine moves both sides of a ratio alike.
+BLOCKED_PORT=$((OUR_PORT + 2))
 "$BUILD/bench_http_server" "$WORK" $OUR_PORT >/dev/null &
-OURS=$!
+"$BUILD/bench_http_server" "$WORK" $BLOCKED_PORT --block-gui >/dev/null &
 "$NGINX" -c "$WORK/nginx.conf"
 sleep 1
-read -r ours ours_bad ours_err <<<"$(run_wrk http://127.0.0.1:$OUR_PORT/)"
-read -r ngx ngx_bad ngx_err <<<"$(run_wrk http://127.0.0.1:$NGINX_PORT/)"
-kill $OURS; wait $OURS 2>/dev/null || true
-
-"$BUILD/bench_http_server" "$WORK" $OUR_PORT --block-gui >/dev/null &
-BLOCKED=$!
-sleep 1
-read -r blocked blocked_bad blocked_err <<<"$(run_wrk http://127.0.0.1:$OUR_PORT/)"
-kill $BLOCKED; wait $BLOCKED 2>/dev/null || true
-
-printf 'wrk -t2 -c%s -d%ss, Connection: close, 151-byte level.html\n' "$CONNS" "$SECONDS_RUN"
-printf '  page server:              %10s req/s  non-2xx %s  socket errors %s\n' "$ours" "$ours_bad" "$ours_err"
-printf '  page server, GUI blocked: %10s req/s  non-2xx %s  socket errors %s\n' "$blocked" "$blocked_bad" "$blocked_err"
-printf '  nginx (keepalive 0):      %10s req/s  non-2xx %s  socket errors %s\n' "$ngx" "$ngx_bad" "$ngx_err"
-awk -v a="$ours" -v b="$blocked" -v n="$ngx" 'BEGIN { printf "  ratio to nginx: %.2f (GUI blocked: %.2f)\n", a / n, b / n }'
+ROUNDS=${ROUNDS:-5}
+printf 'wrk -t2 -c%s -d%ss, Connection: close, 151-byte level.html, %s rounds\n' "$CONNS" "$SECONDS_RUN" "$ROUNDS"
+printf '  %-5s %12s %12s %12s %8s %8s %s\n' round ours blocked nginx ratio blocked "non-2xx/errors"
+ratios=() blockedRatios=()
+for round in $(seq "$ROUNDS"); do
+  read -r ours ours_bad ours_err <<<"$(run_wrk http://127.0.0.1:$OUR_PORT/)"
+  read -r ngx ngx_bad ngx_err <<<"$(run_wrk http://127.0.0.1:$NGINX_PORT/)"
+  read -r blocked blocked_bad blocked_err <<<"$(run_wrk http://127.0.0.1:$BLOCKED_PORT/)"
+  r=$(awk -v a="$ours" -v n="$ngx" 'BEGIN { printf "%.2f", a / n }')
+  rb=$(awk -v b="$blocked" -v n="$ngx" 'BEGIN { printf "%.2f", b / n }')
+  ratios+=("$r") blockedRatios+=("$rb")
+  printf '  %-5s %12s %12s %12s %8s %8s %s\n' "$round" "$ours" "$blocked" "$ngx" "$r" "$rb" \
+    "$ours_bad/$ours_err $blocked_bad/$blocked_err $ngx_bad/$ngx_err"
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+printf '  median ratio to nginx: %s (GUI blocked: %s)\n' "$(median "${ratios[@]}")" "$(median "${blockedRatios[@]}")"

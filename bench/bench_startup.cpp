@@ -10,6 +10,10 @@
 //            show the main window and run the event loop until it is idle;
 //            timed from fork to the child's "ready" byte on a pipe;
 //   empty    the same with an empty Transponders folder: the fixed Qt cost;
+//   demo     the same in demo/, with the demo lists, as `make run` starts;
+//   bare     build/bench_bare_window: a Qt Widgets program showing one empty
+//            window, timed the same way; run in turn with `demo`, and their
+//            ratio taken run by run, so that load on the machine cancels out;
 //   sky      DW_InitDevCtl of the simulated receiver alone, in this process.
 // The program itself reads no command line and has no way to quit by itself,
 // so it is measured only as a cross-check: build/orvanta is started offscreen
@@ -18,6 +22,7 @@
 // SIGTERM.
 #include "app/form1.h"
 #include "app/globals.h"
+#include "platform/translation.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -125,14 +130,17 @@ std::string selfPath()
 }
 
 // Fork to "main window shown and event loop idle" of a child running main()'s
-// steps. The child also reports how long createForms() took.
-double timeStartup(const std::string &cwd, double &createFormsMs)
+// steps (or of `program` given the descriptor). The child also reports how
+// long createForms() took.
+double timeStartup(const std::string &cwd, double &createFormsMs, const std::string &program = {})
 {
     int fds[2];
     if (::pipe(fds) != 0)
         return -1;
     const auto t0 = Clock::now();
-    const pid_t pid = spawn({selfPath(), "--child", std::to_string(fds[1])}, cwd, true);
+    const pid_t pid = program.empty()
+                          ? spawn({selfPath(), "--child", std::to_string(fds[1])}, cwd, true)
+                          : spawn({program, std::to_string(fds[1])}, cwd, true);
     ::close(fds[1]);
     char buffer[64] = {};
     const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
@@ -150,6 +158,7 @@ int child(int readyFd)
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    const auto russian = platform::installQtRussian();
     const auto t0 = Clock::now();
     createForms();
     const double formsMs = msSince(t0);
@@ -276,7 +285,10 @@ int main(int argc, char **argv)
                 lists.c_str());
 
     timeCat(paths); // warm the cache
-    std::vector<double> cat, startup, empties, forms, emptyForms;
+    const std::string demo = ORVANTA_SOURCE_DIR "/demo";
+    const std::string bareProgram = ORVANTA_BINARY_DIR "/bench_bare_window";
+    std::vector<double> cat, startup, empties, forms, emptyForms, demos, demoForms, bares,
+        demoRatios;
     for (int i = 0; i < kRuns; ++i) {
         cat.push_back(timeCat(paths));
         double f = 0;
@@ -284,6 +296,10 @@ int main(int argc, char **argv)
         forms.push_back(f);
         empties.push_back(timeStartup(empty, f));
         emptyForms.push_back(f);
+        demos.push_back(timeStartup(demo, f));
+        demoForms.push_back(f);
+        bares.push_back(timeStartup(demo, f, bareProgram));
+        demoRatios.push_back(demos.back() / bares.back());
     }
     int carriers = 0;
     const double sky = timeSkyRead(lists, carriers);
@@ -296,6 +312,13 @@ int main(int argc, char **argv)
                 median(forms));
     std::printf("same with no lists:                 %8.1f ms  (createForms %.1f ms)\n", emptyMs,
                 median(emptyForms));
+    std::printf("same with the demo lists:           %8.1f ms  (createForms %.1f ms)\n",
+                median(demos), median(demoForms));
+    std::printf("bare Qt window (yardstick):         %8.1f ms\n", median(bares));
+    std::printf("ratio demo start-up / bare window:  %8.2f  (median of %d runs in turn, "
+                "min %.2f, max %.2f)\n",
+                median(demoRatios), kRuns, *std::min_element(demoRatios.begin(), demoRatios.end()),
+                *std::max_element(demoRatios.begin(), demoRatios.end()));
     std::printf("simulated receiver init (sky read): %8.1f ms  (%d distinct carriers kept of the "
                 "first %d entries)\n",
                 sky, carriers, 100000);

@@ -218,9 +218,9 @@ void GraphicLabel::updateImageArea()
         update(m_masks.rect());
 }
 
-void GraphicLabel::rebuildMasks()
+void GraphicLabel::makeMasks()
 {
-    const QRect before = m_masks.isNull() ? QRect() : m_masks.rect();
+    m_masksStale = false;
     // Text hangs from the top of the box, as a left-aligned label draws it;
     // the raised effect needs room on the left.
     const int baseline = m_baseline >= 0 ? m_baseline : QFontMetrics(m_font).ascent();
@@ -228,6 +228,19 @@ void GraphicLabel::rebuildMasks()
     if (m_masks.isNull())
         m_masks = textMasksFromPath(m_font, m_text, m_depth, baseline);
     m_dirty = true;
+}
+
+void GraphicLabel::rebuildMasks()
+{
+    // A hidden label's masks wait for its first paint: the level window is
+    // made at start-up and most runs never show it.
+    m_dirty = true;
+    if (!isVisible()) {
+        m_masksStale = true;
+        return;
+    }
+    const QRect before = m_masks.isNull() ? QRect() : m_masks.rect();
+    makeMasks();
     // Only the old and the new text change on screen.
     update(QRegion(before) | (m_masks.isNull() ? QRect() : m_masks.rect()));
 }
@@ -316,6 +329,8 @@ void GraphicLabel::render()
 // span path, which hands large areas to worker threads.
 void GraphicLabel::paintEvent(QPaintEvent *event)
 {
+    if (m_masksStale)
+        makeMasks();
     if (m_dirty)
         render();
     const QRect imageRect = m_image.isNull() ? QRect() : m_masks.rect();

@@ -55,6 +55,7 @@ protected:
 
 private:
     void rebuildMasks();
+    void makeMasks();
     void render();
     void updateImageArea();
 
@@ -70,6 +71,7 @@ private:
     // copy it; it is coloured again when text, colour or style change.
     QImage m_image;
     bool m_dirty = true;
+    bool m_masksStale = false; // text or style changed while hidden
 };
 
 // The face of the two big numbers: Impact where it really exists, otherwise a

@@ -12,11 +12,14 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPage, "orvanta.page")
 
@@ -41,10 +44,18 @@ public:
         : QObject(socket), m_socket(socket), m_limits(limits)
     {
         connect(socket, &QIODevice::readyRead, this, &ConnectionGuard::inspect);
-        auto *deadline = new QTimer(this);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this] { drop("deadline"); });
-        deadline->start(m_limits.deadlineMs);
+        // A timer of the guard itself, not a QTimer object: one per connection.
+        m_deadline = startTimer(m_limits.deadlineMs);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_deadline)
+            return;
+        killTimer(m_deadline);
+        m_deadline = 0;
+        drop("deadline");
     }
 
 private:
@@ -155,6 +166,7 @@ private:
 
     QTcpSocket *m_socket;
     PageServer::Limits m_limits;
+    int m_deadline = 0;
     qint64 m_total = 0;
     qint64 m_headerBytes = 0;
     bool m_lineChecked = false;
@@ -207,6 +219,31 @@ private:
     int m_live = 0;
     bool m_paused = false;
 };
+
+// The page file as it is now, read whole with plain system calls: QFile's
+// engine costs more per request than the read itself.
+bool readPageFile(QByteArray &body)
+{
+    static const QByteArray path = QFile::encodeName(kPageFileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[4096];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            body.append(buffer, n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
 
 QByteArray answer(const char *status, const char *type, const QByteArray &body, bool withBody)
 {
@@ -281,14 +318,8 @@ protected:
         QByteArray answer;
         if (method == Method::Get || method == Method::Head || method == Method::Post) {
             // Only the page file, whatever the request asked for.
-            QFile file(kPageFileName);
             QByteArray body;
-            bool ok = file.open(QIODevice::ReadOnly);
-            if (ok) {
-                body = file.readAll();
-                ok = file.error() == QFileDevice::NoError;
-            }
-            if (ok) {
+            if (readPageFile(body)) {
                 answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
                 if (method != Method::Head)

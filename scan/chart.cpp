@@ -79,6 +79,30 @@ BarChart::BarChart(QWidget *parent, const char *name, const char *seriesName)
     setBackgroundBrush(kMoneyGreen);
     setRubberBand(QChartView::NoRubberBand);
 
+    m_syncTimer = new QTimer(this);
+    m_syncTimer->setSingleShot(true);
+    m_syncTimer->setInterval(100);
+    connect(m_syncTimer, &QTimer::timeout, this, &BarChart::syncBars);
+    connect(m_series, &BarSeries::cleared, this, [this] {
+        m_syncTimer->stop();
+        rebuild();
+    });
+    connect(m_series, &BarSeries::barAdded, this, [this] {
+        if (!m_syncTimer->isActive())
+            m_syncTimer->start();
+    });
+}
+
+QChart *BarChart::chart() const
+{
+    const_cast<BarChart *>(this)->build();
+    return QChartView::chart();
+}
+
+void BarChart::build()
+{
+    if (m_stack)
+        return;
     auto *c = new QChart;
     c->legend()->hide();
     c->setBackgroundRoundness(0);
@@ -128,7 +152,7 @@ BarChart::BarChart(QWidget *parent, const char *name, const char *seriesName)
     m_stack->attachAxis(m_axisY);
 
     // The view made a chart of its own and only lets go of it here.
-    std::unique_ptr<QChart> made(chart());
+    std::unique_ptr<QChart> made(QChartView::chart());
     setChart(c);
     c->layout()->setContentsMargins(0, 0, 0, 0); // the gradient covers the whole panel
     c->setMargins(QMargins(0, 2, 0, 0));         // the title at the top; see placePlotArea()
@@ -148,18 +172,6 @@ BarChart::BarChart(QWidget *parent, const char *name, const char *seriesName)
     m_axisTitle->setRotation(-90);
     reserveLabelRoom(QStringLiteral("00000"));
 
-    m_syncTimer = new QTimer(this);
-    m_syncTimer->setSingleShot(true);
-    m_syncTimer->setInterval(100);
-    connect(m_syncTimer, &QTimer::timeout, this, &BarChart::syncBars);
-    connect(m_series, &BarSeries::cleared, this, [this] {
-        m_syncTimer->stop();
-        rebuild();
-    });
-    connect(m_series, &BarSeries::barAdded, this, [this] {
-        if (!m_syncTimer->isActive())
-            m_syncTimer->start();
-    });
     connect(c, &QChart::plotAreaChanged, this, &BarChart::scheduleItemLayout);
     connect(m_axisY, &QValueAxis::rangeChanged, this, &BarChart::scheduleItemLayout);
 }
@@ -173,6 +185,7 @@ void BarChart::setTitleLines(const QString &first, const QString &second)
 
 void BarChart::rebuild()
 {
+    build();
     m_stack->clear();
     m_sets.clear();
     m_axisX->setRange(-0.5, 0.5);
@@ -196,6 +209,7 @@ void BarChart::syncBars()
     const QList<Bar> &bars = m_series->bars();
     if (m_synced == bars.size())
         return;
+    build();
     // Bars normally come in order of x, one place after the other; anything
     // else is laid out again from the start.
     bool inOrder = true;
@@ -305,7 +319,14 @@ void BarChart::placePlotArea(const QSize &chartSize)
 void BarChart::resizeEvent(QResizeEvent *event)
 {
     QChartView::resizeEvent(event);
-    placePlotArea(size());
+    if (m_stack)
+        placePlotArea(size());
+}
+
+void BarChart::showEvent(QShowEvent *event)
+{
+    build();
+    QChartView::showEvent(event);
 }
 
 void BarChart::scheduleItemLayout()
@@ -379,6 +400,7 @@ QList<QRectF> BarChart::labelRects() const
 
 QImage BarChart::renderImage()
 {
+    build();
     const QSize own = size();
     if (!isVisible()) {
         // Never shown: the scene has not been laid out for our size yet.

@@ -56,6 +56,10 @@ public:
 
     BarSeries *series() const { return m_series; }
 
+    // The chart drawn, made at its first use: most runs never show the
+    // charts, and making them is a good part of the program's start.
+    QChart *chart() const;
+
     // The title, drawn as two lines.
     void setTitleLines(const QString &first, const QString &second);
     QStringList titleLines() const { return m_titleLines; }
@@ -82,8 +86,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void build();
     void rebuild();
     void syncBars();
     void appendCategories(const QList<Bar> &bars, qsizetype from);
@@ -94,19 +100,19 @@ private:
 
     BarSeries *m_series;
     QStringList m_titleLines;
-    QStackedBarSeries *m_stack;
-    QList<QBarSet *> m_sets; // red, blue, green, then any other colour
-    QValueAxis *m_axisX;
-    QValueAxis *m_axisY;
+    QStackedBarSeries *m_stack = nullptr; // null until build()
+    QList<QBarSet *> m_sets;              // red, blue, green, then any other colour
+    QValueAxis *m_axisX = nullptr;
+    QValueAxis *m_axisY = nullptr;
     // Value of each category from the lowest x; -1 for a place without a bar.
     QList<int> m_barAt;
     int m_firstX = 0;
-    QGraphicsRectItem *m_backWall;
-    QGraphicsSimpleTextItem *m_axisTitle;
+    QGraphicsRectItem *m_backWall = nullptr;
+    QGraphicsSimpleTextItem *m_axisTitle = nullptr;
     // Both axis lines are ours: Qt Charts draws ticks of its own length on
     // every axis line, and the left one has none, the bottom one 3 px ticks.
-    QGraphicsPathItem *m_leftAxis;
-    QGraphicsPathItem *m_bottomAxis;
+    QGraphicsPathItem *m_leftAxis = nullptr;
+    QGraphicsPathItem *m_bottomAxis = nullptr;
     QList<QGraphicsItem *> m_labels;
     QList<QGraphicsItem *> m_marks;
     int m_labelRoom = 0;
