@@ -133,6 +133,8 @@ private slots:
     void lockDvbS();
     void lockDvbS2_data();
     void lockDvbS2();
+    void figuresInRealUnits_data();
+    void figuresInRealUnits();
     void slowCarrier_data();
     void slowCarrier();
     void fecSearch_data();
@@ -197,6 +199,54 @@ void TestDrivers::lockDvbS()
     QCOMPARE(rig.later().level, level);
     QCOMPARE(rig.query().quality, quality);
     QVERIFY(!rig.refusedAnything());
+}
+
+// The figures of DW_QuerySignalEx: C/N in dB wherever the family's scale has
+// dB, the level in dBm only where the driver really gives dBm (not the
+// ts2020/ts2022 gain, not an AGC percentage). The sky's carrier is 11 dB at
+// -50 dBm; within a dB of either counts as right.
+void TestDrivers::figuresInRealUnits_data()
+{
+    QTest::addColumn<Personality>("personality");
+    QTest::addColumn<bool>("cnKnown");
+    QTest::addColumn<bool>("dbmKnown");
+    QTest::newRow("cx24116") << Personality::Cx24116 << true << false;
+    QTest::newRow("ds3000+ts2020") << Personality::Ds3000 << true << false;
+    QTest::newRow("m88ds3103+ts2022") << Personality::M88ds3103 << true << false;
+    QTest::newRow("stv0900") << Personality::Stv0900 << true << true;
+    QTest::newRow("stv090x") << Personality::Stv090x << true << true;
+    QTest::newRow("stb0899") << Personality::Stb0899 << true << true;
+    QTest::newRow("stv0299") << Personality::Stv0299 << false << false;
+}
+
+void TestDrivers::figuresInRealUnits()
+{
+    QFETCH(Personality, personality);
+    QFETCH(bool, cnKnown);
+    QFETCH(bool, dbmKnown);
+    Rig rig(personality);
+    rig.kernel.setSky({dvbsCarrier()});
+    QVERIFY(rig.start());
+    QVERIFY(!rig.receiver.queryReal().tuned);
+    rig.tuneDvbs(34);
+    rig.later();
+    const auto real = rig.receiver.queryReal();
+    QVERIFY(real.tuned);
+    QCOMPARE(real.status & FE_HAS_LOCK, unsigned(FE_HAS_LOCK));
+    QCOMPARE(real.cnDeciDb.has_value(), cnKnown);
+    if (cnKnown)
+        QVERIFY2(std::abs(*real.cnDeciDb - 110) <= 10, qPrintable(QString::number(*real.cnDeciDb)));
+    QCOMPARE(real.levelDeciDbm.has_value(), dbmKnown);
+    if (dbmKnown)
+        QVERIFY2(std::abs(*real.levelDeciDbm + 500) <= 10,
+                 qPrintable(QString::number(*real.levelDeciDbm)));
+    // An empty point: the flags say so, and no C/N is made up.
+    rig.kernel.setSky({});
+    rig.tuneDvbs(34);
+    const auto empty = rig.receiver.queryReal();
+    QVERIFY(empty.tuned);
+    QCOMPARE(empty.status & FE_HAS_LOCK, 0u);
+    QVERIFY(!empty.cnDeciDb);
 }
 
 void TestDrivers::lockDvbS2_data()

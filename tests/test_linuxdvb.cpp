@@ -3,6 +3,7 @@
 // checked exactly without hardware.
 #include "app/form1.h"
 #include "app/globals.h"
+#include "devices/include/orvanta_receiver_ext.h"
 #include "devices/linuxdvb/mapping.h"
 #include "devices/linuxdvb/receiver.h"
 #include "platform/library.h"
@@ -1264,6 +1265,24 @@ void TestLinuxDvb::builtLibraryThroughProgramLoader()
     query(&q, &l, &third);
     QCOMPARE(q, 0);
     QCOMPARE(l, 0);
+    // The figures in real units: the version 1 struct, nothing known without
+    // a tuned receiver, and a struct too small for version 1 left alone.
+    auto signalEx = reinterpret_cast<int (*)(OrvantaSignalEx *)>(
+        platform::findExport(library, "DW_QuerySignalEx"));
+    QVERIFY(signalEx);
+    OrvantaSignalEx ex{};
+    std::memset(&ex, 0x5A, sizeof ex);
+    ex.size = sizeof ex;
+    QCOMPARE(signalEx(&ex), 1);
+    QCOMPARE(ex.version, std::uint32_t(ORVANTA_SIGNAL_EX_VERSION));
+    QCOMPARE(ex.valid, 0u);
+    QCOMPARE(ex.size, std::uint32_t(sizeof ex));
+    OrvantaSignalEx small{};
+    std::memset(&small, 0x5A, sizeof small);
+    small.size = sizeof small - 1;
+    QCOMPARE(signalEx(&small), 0);
+    QCOMPARE(small.version, 0x5A5A5A5Au);
+    QCOMPARE(signalEx(nullptr), 0);
     release();
 
     // And the program starts and closes with it without a message.

@@ -86,6 +86,36 @@ EXPORT int DW_QuerySignal(int *quality, int *level, int *)
     return 1;
 }
 
+EXPORT int DW_QuerySignalEx(struct OrvantaSignalEx *out)
+{
+    if (!out || out->size < sizeof(OrvantaSignalEx))
+        return 0;
+    linuxdvb::Receiver::RealFigures real;
+    try {
+        real = receiver().queryReal();
+    } catch (...) {
+        real = {};
+    }
+    OrvantaSignalEx f{};
+    f.size = out->size;
+    f.version = ORVANTA_SIGNAL_EX_VERSION;
+    if (real.tuned) {
+        // The kernel's FE_HAS_* bits are ours, in the same order.
+        f.valid |= ORVANTA_VALID_LOCK_FLAGS;
+        f.lockFlags = real.status & 0x1Fu;
+        if (real.cnDeciDb) {
+            f.valid |= ORVANTA_VALID_CN;
+            f.cnDeciDb = *real.cnDeciDb;
+        }
+        if (real.levelDeciDbm) {
+            f.valid |= ORVANTA_VALID_LEVEL_DBM;
+            f.levelDeciDbm = *real.levelDeciDbm;
+        }
+    }
+    *out = f;
+    return 1;
+}
+
 EXPORT const char *DW_GetStatusText(void)
 {
     // Valid until the next call, as the header promises.

@@ -75,11 +75,15 @@ Receiver::Figures Receiver::readFigures(const Tuned &tuned, std::optional<unsign
     const bool carrier = locked || (!tuned.explicitCode && (status & FE_HAS_CARRIER));
     if (carrier) {
         std::optional<int> quality = cnrPercent(cnr);
+        if (cnr.scale == Statistic::Scale::Decibel)
+            figures.cnDeciDb = static_cast<int>(cnr.value / 100);
         if (!quality && (!family.snrNeedsLock || locked)) {
             if (const auto value = legacy(FE_READ_SNR)) {
-                if (const auto milliDb = legacySnrMilliDb(family.snr, *value, tuned.deliverySystem))
+                if (const auto milliDb =
+                        legacySnrMilliDb(family.snr, *value, tuned.deliverySystem)) {
                     quality = qualityFromMilliDb(*milliDb);
-                else
+                    figures.cnDeciDb = *milliDb / 100;
+                } else
                     quality = relativePercent(*value);
             }
         }
@@ -103,6 +107,8 @@ Receiver::Figures Receiver::readFigures(const Tuned &tuned, std::optional<unsign
         break;
     case LevelScale::DbmV5:
         level = strengthPercent(strength);
+        if (strength.scale == Statistic::Scale::Decibel)
+            figures.levelDeciDbm = static_cast<int>(strength.value / 100);
         break;
     case LevelScale::Stv090xDbm:
     case LevelScale::Stv0900Dbm:
@@ -110,9 +116,10 @@ Receiver::Figures Receiver::readFigures(const Tuned &tuned, std::optional<unsign
         strengthRead = true;
         if (const auto value = legacy(FE_READ_SIGNAL_STRENGTH)) {
             if (const auto milliDbm =
-                    legacyLevelMilliDbm(family.level, *value, tuned.deliverySystem))
+                    legacyLevelMilliDbm(family.level, *value, tuned.deliverySystem)) {
                 level = levelFromMilliDbm(*milliDbm);
-            else
+                figures.levelDeciDbm = *milliDbm / 100;
+            } else
                 level = 0;
         }
         break;

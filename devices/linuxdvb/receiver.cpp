@@ -380,6 +380,19 @@ void Receiver::query(int &quality, int &level) const
     level = m_figures.level;
 }
 
+Receiver::RealFigures Receiver::queryReal() const
+{
+    std::lock_guard lock(m_mutex);
+    RealFigures out;
+    if (!m_tuned.valid || m_lost || m_tuning)
+        return out;
+    out.tuned = true;
+    out.status = m_figures.status;
+    out.cnDeciDb = m_figures.cnDeciDb;
+    out.levelDeciDbm = m_figures.levelDeciDbm;
+    return out;
+}
+
 void Receiver::refresh()
 {
     Tuned tuned;

@@ -78,6 +78,16 @@ public:
     bool tune(int symbolRateKs, int frequencyMHz, int polarization, int lofMHz);
     // The latest figures; never touches the device.
     void query(int &quality, int &level) const;
+    // The same moment's figures in real units, for DW_QuerySignalEx: the
+    // frontend's status bits (FE_HAS_*), C/N and level where known.
+    struct RealFigures
+    {
+        bool tuned = false; // nothing below is known otherwise
+        unsigned status = 0;
+        std::optional<int> cnDeciDb;
+        std::optional<int> levelDeciDbm;
+    };
+    RealFigures queryReal() const;
     // One reading of status and statistics for the current tune, as the
     // background thread does it.
     void refresh();
@@ -124,6 +134,8 @@ private:
         int quality = 0;
         int level = 0;
         bool lost = false;
+        std::optional<int> cnDeciDb;     // where the driver's scale has dB
+        std::optional<int> levelDeciDbm; // where the driver really gives dBm
     };
     struct LockResult
     {
