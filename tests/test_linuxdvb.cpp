@@ -1178,13 +1178,18 @@ void TestLinuxDvb::oldDriver()
 
 void TestLinuxDvb::limitsInHertz()
 {
-    // A frontend that also does cable may report its limits in Hz.
+    // A frontend that also does cable may report its limits in Hz. Limits
+    // unlike the usual ones (1.0..2.0 GHz) show that they are taken, edges
+    // included: IF = frequency - LOF.
     Opened o([](FakeFrontend &fe) {
-        fe.frequencyMin = 950'000'000;
-        fe.frequencyMax = 2'150'000'000;
+        fe.frequencyMin = 1'000'000'000;
+        fe.frequencyMax = 2'000'000'000;
     });
-    QVERIFY(o.receiver.tune(27500, 11766, 0, 9750));
-    QVERIFY(!o.receiver.tune(27500, 12000, 0, 9750));
+    QVERIFY(o.receiver.tune(27500, 10750, 0, 9750));  // 1000 MHz
+    QVERIFY(!o.receiver.tune(27500, 10749, 0, 9750)); // 999 MHz
+    QVERIFY(o.receiver.tune(27500, 11750, 0, 9750));  // 2000 MHz
+    QVERIFY(!o.receiver.tune(27500, 11751, 0, 9750)); // 2001 MHz
+    QVERIFY(!o.receiver.tune(27500, 10700, 0, 9750)); // inside the usual band only
     // No limits reported at all: the usual 950..2150 MHz.
     Opened none([](FakeFrontend &fe) { fe.frequencyMin = fe.frequencyMax = 0; });
     QVERIFY(none.receiver.tune(27500, 10700, 0, 9750));
