@@ -132,7 +132,8 @@ std::string selfPath()
 // Fork to "main window shown and event loop idle" of a child running main()'s
 // steps (or of `program` given the descriptor). The child also reports how
 // long createForms() took.
-double timeStartup(const std::string &cwd, double &createFormsMs, const std::string &program = {})
+double timeStartup(const std::string &cwd, double &createFormsMs, const std::string &program = {},
+                   const std::string &programArgument = {})
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -140,7 +141,9 @@ double timeStartup(const std::string &cwd, double &createFormsMs, const std::str
     const auto t0 = Clock::now();
     const pid_t pid = program.empty()
                           ? spawn({selfPath(), "--child", std::to_string(fds[1])}, cwd, true)
-                          : spawn({program, std::to_string(fds[1])}, cwd, true);
+                      : programArgument.empty()
+                          ? spawn({program, std::to_string(fds[1])}, cwd, true)
+                          : spawn({program, std::to_string(fds[1]), programArgument}, cwd, true);
     ::close(fds[1]);
     char buffer[64] = {};
     const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
@@ -288,7 +291,7 @@ int main(int argc, char **argv)
     const std::string demo = ORVANTA_SOURCE_DIR "/demo";
     const std::string bareProgram = ORVANTA_BINARY_DIR "/bench_bare_window";
     std::vector<double> cat, startup, empties, forms, emptyForms, demos, demoForms, bares,
-        demoRatios;
+        demoRatios, texts, textRatios;
     for (int i = 0; i < kRuns; ++i) {
         cat.push_back(timeCat(paths));
         double f = 0;
@@ -300,6 +303,8 @@ int main(int argc, char **argv)
         demoForms.push_back(f);
         bares.push_back(timeStartup(demo, f, bareProgram));
         demoRatios.push_back(demos.back() / bares.back());
+        texts.push_back(timeStartup(demo, f, bareProgram, "text"));
+        textRatios.push_back(demos.back() / texts.back());
     }
     int carriers = 0;
     const double sky = timeSkyRead(lists, carriers);
@@ -319,6 +324,11 @@ int main(int argc, char **argv)
                 "min %.2f, max %.2f)\n",
                 median(demoRatios), kRuns, *std::min_element(demoRatios.begin(), demoRatios.end()),
                 *std::max_element(demoRatios.begin(), demoRatios.end()));
+    std::printf("bare Qt window with one label:      %8.1f ms\n", median(texts));
+    std::printf("ratio demo start-up / window+label: %8.2f  (median of %d runs in turn, "
+                "min %.2f, max %.2f)\n",
+                median(textRatios), kRuns, *std::min_element(textRatios.begin(), textRatios.end()),
+                *std::max_element(textRatios.begin(), textRatios.end()));
     std::printf("simulated receiver init (sky read): %8.1f ms  (%d distinct carriers kept of the "
                 "first %d entries)\n",
                 sky, carriers, 100000);
