@@ -93,9 +93,10 @@ void clearEndRequest()
 }
 
 // During a wait the windows repaint, exposures are drawn and the window
-// manager's pings are answered, so the desktop sees a live program. Input,
-// timers and sockets stay queued for the next message point, where the
-// activity lets them run as before.
+// manager's pings are answered, so the desktop sees a live program. Input
+// (Qt counts a window's close by the user as input too), timers and sockets
+// stay queued for the next message point, where the activity lets them run
+// as before.
 static void sleepPainting(int ms)
 {
     constexpr QEventLoop::ProcessEventsFlags kPaintOnly = QEventLoop::ExcludeUserInputEvents |

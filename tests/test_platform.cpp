@@ -32,9 +32,11 @@ class PaintCounter : public QWidget
 {
 public:
     int paints = 0;
+    int closes = 0;
 
 protected:
     void paintEvent(QPaintEvent *) override { ++paints; }
+    void closeEvent(QCloseEvent *) override { ++closes; }
 };
 } // namespace
 
@@ -68,6 +70,8 @@ void TestPlatform::waitRepaintsButHoldsInputAndTimers()
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
         w, at, w->mapToGlobal(at.toPoint()), Qt::NoButton, Qt::LeftButton,
         QEvent::MouseButtonRelease);
+    // The user closes the window: its close handler waits too.
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(w);
 #endif
     const int paintsBefore = window.paints;
     window.update();
@@ -75,11 +79,14 @@ void TestPlatform::waitRepaintsButHoldsInputAndTimers()
     QVERIFY2(window.paints > paintsBefore, "the window was not repainted during the wait");
     QCOMPARE(ticks, 0);
     QCOMPARE(clicks, 0);
+    QCOMPARE(window.closes, 0);
+    QVERIFY(window.isVisible());
 
     platform::processMessages();
     QVERIFY(ticks >= 1);
 #ifdef ORVANTA_HAVE_QPA
     QCOMPARE(clicks, 1);
+    QCOMPARE(window.closes, 1);
 #else
     QSKIP("queued window-system clicks need Qt's platform headers (qt6-base-private-dev)");
 #endif
