@@ -39,7 +39,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, platform::fixedWindowFlags())
     setObjectName(QStringLiteral("Form1"));
     platform::centreOnFirstShow(this);
     setWindowTitle(QStringLiteral("Orvanta. Версия 2.01"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/orvanta.png")));
+    setWindowIcon(pngIcon(QStringLiteral(":/icons/orvanta.png")));
     useDialogFont(this);
     setFixedClientSize(this, 529, 294);
     createControls();

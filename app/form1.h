@@ -110,7 +110,8 @@ private:
     bool m_statusAnnounced = false;
 };
 
-// Creates the seven windows in the order TForm1 ... TForm7; the main window's
-// start-up runs while it is created. destroyForms deletes them again.
+// Creates the main window, whose start-up runs while it is created, and arms
+// the six others to be made at their first use. destroyForms deletes every
+// window made.
 void createForms();
 void destroyForms();

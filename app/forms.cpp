@@ -14,32 +14,37 @@ static void initResources()
     Q_INIT_RESOURCE(icons);
 }
 
+namespace {
+
+template <class T> T *make()
+{
+    return new T;
+}
+
+} // namespace
+
 void createForms()
 {
     initResources();
     Form1 = new TForm1;
-    Form2 = new TForm2;
-    Form3 = new TForm3;
-    Form4 = new TForm4;
-    Form5 = new TForm5;
-    Form6 = new TForm6;
-    Form7 = new TForm7;
+    // Armed only now: the main window's start-up saw no other window, as when
+    // all seven were made in a row.
+    Form2.arm(make<TForm2>);
+    Form3.arm(make<TForm3>);
+    Form4.arm(make<TForm4>);
+    Form5.arm(make<TForm5>);
+    Form6.arm(make<TForm6>);
+    Form7.arm(make<TForm7>);
 }
 
 void destroyForms()
 {
-    delete Form7;
-    delete Form6;
-    delete Form5;
-    delete Form4;
-    delete Form3;
-    delete Form2;
+    delete Form7.take();
+    delete Form6.take();
+    delete Form5.take();
+    delete Form4.take();
+    delete Form3.take();
+    delete Form2.take();
     delete Form1;
     Form1 = nullptr;
-    Form2 = nullptr;
-    Form3 = nullptr;
-    Form4 = nullptr;
-    Form5 = nullptr;
-    Form6 = nullptr;
-    Form7 = nullptr;
 }

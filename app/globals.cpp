@@ -16,12 +16,12 @@ std::uint8_t TuneFecCode = 0;
 int MeterState = 0;
 int CaughtCount = 0;
 TForm1 *Form1 = nullptr;
-TForm2 *Form2 = nullptr;
-TForm3 *Form3 = nullptr;
-TForm4 *Form4 = nullptr;
-TForm5 *Form5 = nullptr;
-TForm6 *Form6 = nullptr;
-TForm7 *Form7 = nullptr;
+platform::LazyWindow<TForm2> Form2;
+platform::LazyWindow<TForm3> Form3;
+platform::LazyWindow<TForm4> Form4;
+platform::LazyWindow<TForm5> Form5;
+platform::LazyWindow<TForm6> Form6;
+platform::LazyWindow<TForm7> Form7;
 
 void resetGlobals()
 {

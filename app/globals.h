@@ -1,6 +1,7 @@
 #pragma once
 // The global state of the main window's unit: one instance for the process,
 // every item keeps its last value until an activity changes it.
+#include "platform/lazywindow.h"
 #include "platform/library.h"
 
 #include <QString>
@@ -35,12 +36,13 @@ extern int MeterState; // 1 once a lock, log or FEC search started; 5 once the l
 extern int CaughtCount;
 
 extern TForm1 *Form1;
-extern TForm2 *Form2;
-extern TForm3 *Form3;
-extern TForm4 *Form4;
-extern TForm5 *Form5;
-extern TForm6 *Form6;
-extern TForm7 *Form7;
+// Made at their first use (see createForms).
+extern platform::LazyWindow<TForm2> Form2;
+extern platform::LazyWindow<TForm3> Form3;
+extern platform::LazyWindow<TForm4> Form4;
+extern platform::LazyWindow<TForm5> Form5;
+extern platform::LazyWindow<TForm6> Form6;
+extern platform::LazyWindow<TForm7> Form7;
 
 // Back to the start values (tests run many program lives in one process).
 void resetGlobals();

@@ -39,8 +39,8 @@ int main(int argc, char **argv)
 
     TForm2 report;
     TForm4 charts;
-    Form2 = &report;
-    Form4 = &charts;
+    Form2.adopt(&report);
+    Form4.adopt(&charts);
 
     // The report: 5000 result lines, then each run adds its information block.
     QStringList lines;
@@ -117,7 +117,7 @@ int main(int argc, char **argv)
         i3.save(folder + QStringLiteral("/chart3.png"));
         shown.save(folder + QStringLiteral("/form4.png"));
     }
-    Form2 = nullptr;
-    Form4 = nullptr;
+    Form2.take();
+    Form4.take();
     return 0;
 }

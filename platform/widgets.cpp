@@ -7,9 +7,11 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -75,6 +77,15 @@ QRadioButton *makeRadio(QWidget *parent, const char *name, const QString &text, 
     return r;
 }
 
+QIcon pngIcon(const QString &path)
+{
+    // Named format and no probing: otherwise Qt opens every image plugin
+    // installed to ask whether it reads PNG, a few milliseconds at start-up.
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, int x, int y, int w,
                         int h, const QString &icon)
 {
@@ -83,7 +94,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, 
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoDefault(false);
     if (!icon.isEmpty()) {
-        b->setIcon(QIcon(icon));
+        b->setIcon(pngIcon(icon));
         b->setIconSize(QSize(16, 16));
     }
     b->setGeometry(x, y, w, h);

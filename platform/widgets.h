@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -30,6 +31,8 @@ QCheckBox *makeCheck(QWidget *parent, const char *name, const QString &text, int
                      int h);
 QRadioButton *makeRadio(QWidget *parent, const char *name, const QString &text, int x, int y, int w,
                         int h = 17);
+// A picture from a PNG file or resource.
+QIcon pngIcon(const QString &path);
 // A push button that takes no keyboard focus, optionally with a 16x16 picture
 // from the resources.
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, int x, int y, int w,

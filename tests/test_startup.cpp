@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -52,6 +53,7 @@ private slots:
     void choosingTransponder();
     void closeStopsAndReleases();
     void windowsCentredAndPictured();
+    void windowsMadeAtFirstUse();
     void statusTextOnceWindowAppears();
     void statusTextWhenReceiverDisappears();
     void noStatusTextNoMessage();
@@ -453,11 +455,62 @@ void TestStartup::windowsCentredAndPictured()
         w->show();
         QCOMPARE(w->pos(), moved);
         w->hide();
-        // Every button picture exists in the resources.
-        for (auto *b : w->findChildren<QAbstractButton *>())
-            QVERIFY2(b->icon().isNull() || !b->icon().availableSizes().isEmpty(),
-                     qPrintable(w->objectName() + "." + b->objectName()));
     }
+    // Every button picture is read from the resources (a missing or unreadable
+    // one would leave its button without a picture).
+    const QHash<QString, int> pictured = {{"Form1", 4}, {"Form2", 3}, {"Form4", 1}};
+    for (QWidget *w : windows) {
+        int n = 0;
+        for (auto *b : w->findChildren<QAbstractButton *>()) {
+            if (b->icon().isNull())
+                continue;
+            ++n;
+            QCOMPARE(b->icon().availableSizes(), QList<QSize>{QSize(16, 16)});
+        }
+        QCOMPARE(n, pictured.value(w->objectName()));
+    }
+    QCOMPARE(Form1->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+}
+
+// Only the main window is made at start-up; each other window the first time
+// the program or the user needs it, with the same content as when all were
+// made at once.
+void TestStartup::windowsMadeAtFirstUse()
+{
+    {
+        FixtureOptions o;
+        o.createForms = false;
+        ProgramFixture f(o);
+        QVERIFY(Form5.get() == nullptr); // no program yet: no window either
+    }
+    ProgramFixture f;
+    auto made = [] {
+        QStringList names;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(QLatin1String("Form")))
+                names << w->objectName();
+        names.sort();
+        return names;
+    };
+    QCOMPARE(made(), QStringList{"Form1"});
+    QVERIFY(!Form7.created());
+
+    Form1->Edit1->setText(QStringLiteral("11766"));
+    Form1->Edit2->setText(QStringLiteral("27500"));
+    QTest::mouseClick(Form1->SpeedButton6, Qt::LeftButton); // signal log
+    QCOMPARE(made(), (QStringList{"Form1", "Form7"}));
+    QVERIFY(Form7->isVisible());
+    QCOMPARE(Form7->ListBox1->item(0)->text(), QStringLiteral("Частота 11766"));
+    TForm7 *const log = Form7;
+    QCOMPARE(Form7.get(), log); // made once
+    QCOMPARE(Form2->windowTitle(), QStringLiteral("Сканирование транспондеров"));
+    QCOMPARE(made(), (QStringList{"Form1", "Form2", "Form7"}));
+
+    destroyForms();
+    QCOMPARE(made(), QStringList{});
+    QVERIFY(Form7.get() == nullptr);
+    createForms(); // the fixture's end deletes these
+    QCOMPARE(made(), QStringList{"Form1"});
 }
 
 // A receiver library that says what is wrong: the text shows in the message
