@@ -2,7 +2,8 @@
 // A window that is made the first time something uses it. The program's
 // windows other than the main one are held this way, so that start-up pays
 // only for the window the user sees. Until the holder is armed, and again
-// after take(), it reads as no window at all (a null pointer).
+// after take(), it reads as no window at all (a null pointer). Any use as a
+// pointer makes the window, `if (holder)` too: ask created() to only look.
 #include <utility>
 
 namespace platform {
