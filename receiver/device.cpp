@@ -109,6 +109,12 @@ std::optional<OrvantaSignalEx> QuerySignalEx(LibraryHandle library)
     figures.size = sizeof figures;
     if (fn(&figures) != 1 || figures.version < 1)
         return std::nullopt;
+    // A version 1 library knows nothing of the found carrier.
+    if (figures.version < 2) {
+        figures.valid &= ~(ORVANTA_VALID_FOUND_FREQUENCY | ORVANTA_VALID_FOUND_SYMBOL_RATE);
+        figures.foundFrequencyKHz = 0;
+        figures.foundSymbolRateBd = 0;
+    }
     return figures;
 }
 

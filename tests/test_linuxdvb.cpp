@@ -1284,7 +1284,7 @@ void TestLinuxDvb::builtLibraryThroughProgramLoader()
     QCOMPARE(ex.size, std::uint32_t(sizeof ex));
     OrvantaSignalEx small{};
     std::memset(&small, 0x5A, sizeof small);
-    small.size = sizeof small - 1;
+    small.size = ORVANTA_SIGNAL_EX_V1_SIZE - 1;
     QCOMPARE(signalEx(&small), 0);
     QCOMPARE(small.version, 0x5A5A5A5Au);
     QCOMPARE(signalEx(nullptr), 0);

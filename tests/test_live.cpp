@@ -554,9 +554,12 @@ void TestLive::meterHandsOver()
 
 void TestLive::figuresLayout()
 {
-    // The layout every library and the program share: version 1, 40 bytes.
-    QCOMPARE(ORVANTA_SIGNAL_EX_VERSION, 1);
-    QCOMPARE(sizeof(OrvantaSignalEx), size_t(40));
+    // The layout every library and the program share: version 2, 48 bytes,
+    // version 1 being its first 40.
+    QCOMPARE(ORVANTA_SIGNAL_EX_VERSION, 2);
+    QCOMPARE(sizeof(OrvantaSignalEx), size_t(ORVANTA_SIGNAL_EX_V2_SIZE));
+    QCOMPARE(ORVANTA_SIGNAL_EX_V1_SIZE, 40);
+    QCOMPARE(ORVANTA_SIGNAL_EX_V2_SIZE, 48);
     QCOMPARE(offsetof(OrvantaSignalEx, size), size_t(0));
     QCOMPARE(offsetof(OrvantaSignalEx, version), size_t(4));
     QCOMPARE(offsetof(OrvantaSignalEx, valid), size_t(8));
@@ -565,6 +568,8 @@ void TestLive::figuresLayout()
     QCOMPARE(offsetof(OrvantaSignalEx, levelDeciDbm), size_t(20));
     QCOMPARE(offsetof(OrvantaSignalEx, ber), size_t(24));
     QCOMPARE(offsetof(OrvantaSignalEx, uncorrectedBlocks), size_t(32));
+    QCOMPARE(offsetof(OrvantaSignalEx, foundFrequencyKHz), size_t(40));
+    QCOMPARE(offsetof(OrvantaSignalEx, foundSymbolRateBd), size_t(44));
 
     // The built library, through the program's loader: fills version 1, and
     // refuses (writing nothing) a caller that says its struct is smaller.
@@ -582,8 +587,17 @@ void TestLive::figuresLayout()
     OrvantaSignalEx whole{};
     whole.size = sizeof whole;
     QCOMPARE(fn(&whole), 1);
-    QCOMPARE(whole.version, 1u);
+    QCOMPARE(whole.version, 2u);
     QVERIFY(whole.valid & ORVANTA_VALID_LOCK_FLAGS);
+    // An older caller with the version 1 layout gets version 1 and nothing
+    // written past its 40 bytes.
+    OrvantaSignalEx old;
+    std::memset(&old, 0xab, sizeof old);
+    old.size = ORVANTA_SIGNAL_EX_V1_SIZE;
+    QCOMPARE(fn(&old), 1);
+    QCOMPARE(old.version, 1u);
+    QCOMPARE(old.foundFrequencyKHz, int32_t(0xabababab));
+    QCOMPARE(old.foundSymbolRateBd, int32_t(0xabababab));
     QVERIFY(receiver::QuerySignalEx(DeviceLibrary).has_value());
 
     // The variant without it lacks exactly that export, and the program copes.

@@ -6,6 +6,7 @@
 #include "devices/linuxdvb/system_io.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -88,8 +89,9 @@ EXPORT int DW_QuerySignal(int *quality, int *level, int *)
 
 EXPORT int DW_QuerySignalEx(struct OrvantaSignalEx *out)
 {
-    if (!out || out->size < sizeof(OrvantaSignalEx))
+    if (!out || out->size < ORVANTA_SIGNAL_EX_V1_SIZE)
         return 0;
+    const bool version2 = out->size >= ORVANTA_SIGNAL_EX_V2_SIZE;
     linuxdvb::Receiver::RealFigures real;
     try {
         real = receiver().queryReal();
@@ -98,7 +100,7 @@ EXPORT int DW_QuerySignalEx(struct OrvantaSignalEx *out)
     }
     OrvantaSignalEx f{};
     f.size = out->size;
-    f.version = ORVANTA_SIGNAL_EX_VERSION;
+    f.version = version2 ? 2 : 1;
     if (real.tuned) {
         // The kernel's FE_HAS_* bits are ours, in the same order.
         f.valid |= ORVANTA_VALID_LOCK_FLAGS;
@@ -112,7 +114,8 @@ EXPORT int DW_QuerySignalEx(struct OrvantaSignalEx *out)
             f.levelDeciDbm = *real.levelDeciDbm;
         }
     }
-    *out = f;
+    // A caller with the version 1 layout has nothing past it.
+    std::memcpy(out, &f, version2 ? ORVANTA_SIGNAL_EX_V2_SIZE : ORVANTA_SIGNAL_EX_V1_SIZE);
     return 1;
 }
 

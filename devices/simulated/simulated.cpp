@@ -212,15 +212,15 @@ EXPORT int DW_QuerySignal(int *quality, int *level, int *unused)
 // operations' story.
 EXPORT int DW_QuerySignalEx(struct OrvantaSignalEx *out)
 {
-    constexpr std::uint32_t kVersion1Size = sizeof(OrvantaSignalEx);
-    if (!out || out->size < kVersion1Size)
+    if (!out || out->size < ORVANTA_SIGNAL_EX_V1_SIZE)
         return 0;
+    const bool version2 = out->size >= ORVANTA_SIGNAL_EX_V2_SIZE;
     State &s = state();
     std::lock_guard lock(s.mutex);
     OrvantaSignalEx f;
     std::memset(&f, 0, sizeof f);
     f.size = out->size;
-    f.version = ORVANTA_SIGNAL_EX_VERSION;
+    f.version = version2 ? 2 : 1;
     f.valid = ORVANTA_VALID_LOCK_FLAGS;
     if (s.initialised && s.tuned) {
         const std::uint64_t n = ++s.figureQueries;
@@ -243,7 +243,7 @@ EXPORT int DW_QuerySignalEx(struct OrvantaSignalEx *out)
             f.levelDeciDbm = -850 + s.tune.nearLevel * 3 + j;
         }
     }
-    std::memcpy(out, &f, kVersion1Size);
+    std::memcpy(out, &f, version2 ? ORVANTA_SIGNAL_EX_V2_SIZE : ORVANTA_SIGNAL_EX_V1_SIZE);
     return 1;
 }
 #endif
