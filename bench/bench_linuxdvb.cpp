@@ -3,6 +3,7 @@
 // the driver reports a lock the tune returns, and, in real time, how long a
 // query takes while the library's own thread sits in a 400 ms statistics
 // read. Usage: bench_linuxdvb [tunes per figure, default 40]
+#include "devices/include/orvanta_fec_codes.h"
 #include "devices/linuxdvb/fake/fake_kernel.h"
 #include "devices/linuxdvb/receiver.h"
 
@@ -80,7 +81,7 @@ Figure lockToReturn(Personality p, int tunes)
     kernel.plug(0, 0, p);
     Receiver receiver(kernel);
     receiver.init(nullptr);
-    receiver.setFecCode(s2 ? 110 : 34);
+    receiver.setFecCode(s2 ? orvanta::fec::S2_8psk_2_3 : orvanta::fec::S_3_4);
     std::vector<double> delays;
     for (int i = 0; i <= tunes; ++i) {
         const int rate = rates[i % std::size(rates)];
