@@ -42,15 +42,14 @@ test-asan: deps-test
 	cmake --build build-asan
 	ctest --test-dir build-asan --output-on-failure
 
-# The parts of the suite that start threads (the page server and the live
-# page, the receiver library for real frontends and its background thread)
-# under ThreadSanitizer; any report fails them (tests/tsan.supp: Qt's own).
-# Only the test binary and the libraries it loads are built.
-TSAN_TESTS ?= page|live|linuxdvb|drivers
+# The whole suite under ThreadSanitizer: the page server's thread, the live
+# page, the receiver library for real frontends and its own thread. Any report
+# fails the part it came from (tests/tsan.supp holds Qt's own only). Only the
+# test binary and the libraries it loads are built.
 test-tsan: deps-test
 	cmake -S . -B build-tsan -G Ninja -DORVANTA_TSAN=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-tsan --target orvanta_tests
-	ctest --test-dir build-tsan --output-on-failure -R '^($(TSAN_TESTS))$$'
+	ctest --test-dir build-tsan --output-on-failure
 
 # libFuzzer targets: `make fuzz` runs each for FUZZ_SECONDS (default 600).
 FUZZ_SECONDS ?= 600
