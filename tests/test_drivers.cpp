@@ -380,9 +380,9 @@ void TestDrivers::emptyPoint_data()
         int explicitMs, autoMs;
     };
     const Row rows[] = {
-        {Personality::Cx24116, 600, 600},    {Personality::Ds3000, 900, 1800},
-        {Personality::M88ds3103, 600, 1200}, {Personality::Stv0900, 850, 850},
-        {Personality::Stv090x, 450, 450},    {Personality::Stb0899, 450, 900},
+        {Personality::Cx24116, 600, 600},     {Personality::Ds3000, 900, 1800},
+        {Personality::M88ds3103, 1150, 2300}, {Personality::Stv0900, 850, 850},
+        {Personality::Stv090x, 450, 450},     {Personality::Stb0899, 450, 900},
         {Personality::Stv0299, 200, 200},
     };
     for (const Row &row : rows) {

@@ -20,6 +20,7 @@ linuxdvb::Receiver &receiver()
     static linuxdvb::Receiver instance(io, [] {
         linuxdvb::Receiver::Options options;
         options.background = true;
+        options.settingsCachePath = linuxdvb::SettingsCache::defaultPath();
         return options;
     }());
     return instance;
@@ -66,7 +67,12 @@ EXPORT int DW_TuneSatChannel(int symbolRateKs, int *frequencyMHz, int polarizati
     if (!frequencyMHz)
         return 0;
     try {
-        return receiver().tune(symbolRateKs, *frequencyMHz, polarization, lofMHz) ? 1 : 0;
+        const bool issued = receiver().tune(symbolRateKs, *frequencyMHz, polarization, lofMHz);
+        // Where the driver says where it found the carrier, the caller gets
+        // that frequency back.
+        if (const auto found = receiver().foundFrequencyMHz())
+            *frequencyMHz = *found;
+        return issued ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -112,6 +118,14 @@ EXPORT int DW_QuerySignalEx(struct OrvantaSignalEx *out)
         if (real.levelDeciDbm) {
             f.valid |= ORVANTA_VALID_LEVEL_DBM;
             f.levelDeciDbm = *real.levelDeciDbm;
+        }
+        if (version2 && real.foundFrequencyKHz) {
+            f.valid |= ORVANTA_VALID_FOUND_FREQUENCY;
+            f.foundFrequencyKHz = *real.foundFrequencyKHz;
+        }
+        if (version2 && real.foundSymbolRateBd) {
+            f.valid |= ORVANTA_VALID_FOUND_SYMBOL_RATE;
+            f.foundSymbolRateBd = *real.foundSymbolRateBd;
         }
     }
     // A caller with the version 1 layout has nothing past it.
