@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/globals.h"
 #include "devices/include/orvanta_receiver_ext.h"
+#include "devices/linuxdvb/export_rules.h"
 #include "devices/linuxdvb/mapping.h"
 #include "devices/linuxdvb/receiver.h"
 #include "platform/library.h"
@@ -11,6 +12,7 @@
 #include "tests/support/testmain.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <linux/dvb/frontend.h>
@@ -970,6 +972,23 @@ void TestLinuxDvb::query()
     o.receiver.query(q, l);
     QCOMPARE(q, quality);
     QCOMPARE(l, level);
+    // The same moment through DW_QuerySignalEx: every status bit as the
+    // driver gave it, C/N where the carrier is there in dB, the level where
+    // the strength is in dBm, each marked by its own bit.
+    OrvantaSignalEx ex{};
+    ex.size = sizeof ex;
+    QCOMPARE(linuxdvb::querySignalEx(o.receiver, &ex), 1);
+    QCOMPARE(ex.lockFlags, unsigned(status));
+    QVERIFY(ex.valid & ORVANTA_VALID_LOCK_FLAGS);
+    const bool carrier = status & (FE_HAS_LOCK | FE_HAS_CARRIER);
+    const bool cnKnown = statistics && carrier && cnrScale == FE_SCALE_DECIBEL;
+    QCOMPARE((ex.valid & ORVANTA_VALID_CN) != 0, cnKnown);
+    if (cnKnown)
+        QCOMPARE(ex.cnDeciDb, int(cnr / 100));
+    const bool dbmKnown = statistics && strengthScale == FE_SCALE_DECIBEL;
+    QCOMPARE((ex.valid & ORVANTA_VALID_LEVEL_DBM) != 0, dbmKnown);
+    if (dbmKnown)
+        QCOMPARE(ex.levelDeciDbm, int(strength / 100));
 }
 
 void TestLinuxDvb::discovery()
@@ -1223,6 +1242,10 @@ void TestLinuxDvb::builtLibraryThroughProgramLoader()
     // receiver of the machine running the tests is touched.
     const QByteArray previous = qgetenv("ORVANTA_DVB_FRONTEND");
     qputenv("ORVANTA_DVB_FRONTEND", "250,250");
+    // Whatever the library would remember goes to a folder of the test's.
+    QTemporaryDir state;
+    const QByteArray previousState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
     const QString dir = QStringLiteral(ORVANTA_BINARY_DIR "/linuxdvb");
     platform::setLibrarySearchDirs({dir});
     platform::LibraryHandle library = platform::loadLibrary(QStringLiteral("DWUSBAPI.dll"));
@@ -1297,6 +1320,10 @@ void TestLinuxDvb::builtLibraryThroughProgramLoader()
         qunsetenv("ORVANTA_DVB_FRONTEND");
     else
         qputenv("ORVANTA_DVB_FRONTEND", previous);
+    if (previousState.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", previousState);
 }
 
 ORVANTA_TEST(TestLinuxDvb)

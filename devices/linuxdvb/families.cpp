@@ -189,7 +189,6 @@ const FamilyInfo kFamilies[] = {
 };
 
 constexpr int kLockMaxMs = 5000;
-constexpr int kPollMs = 50;
 constexpr int kCarrierMaxMs = 8000;
 
 bool startsWith(const std::string &text, const char *prefix)
@@ -270,7 +269,7 @@ int lockBoundMs(const FamilyInfo &family, std::uint32_t deliverySystem, int symb
     int bound = setup + acquisitionMs(family, symbolRateKs);
     // Later than the driver's own restart the acquisition begins again.
     if (family.retuneMs > 0)
-        bound = std::min(bound, family.retuneMs - kPollMs);
+        bound = std::min(bound, family.retuneMs);
     return std::min(bound, kLockMaxMs);
 }
 

@@ -48,10 +48,10 @@ Range ds3000Acquisition(std::uint32_t, int ks)
 }
 
 // m88ds3103_set_frontend waits for nothing; the zigzag (min_delay_ms = 3000)
-// starts over after 3 s, so anything slower never locks.
+// runs it again 3 s after it started, tuner included, so the chip has 2.8 s.
 Range m88ds3103Acquisition(std::uint32_t, int ks)
 {
-    return {150 + 1'500'000 / ks, std::min(2900, 400 + 14'000'000 / ks)};
+    return {150 + 1'500'000 / ks, std::min(2790, 400 + 14'000'000 / ks)};
 }
 
 Range stBlindAcquisition(std::uint32_t, int ks)
