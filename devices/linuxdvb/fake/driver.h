@@ -26,6 +26,7 @@ struct Hardware
     int acquisitionMs = 0;      // drawn for this tune
     bool searchRepeats = false; // a failed search the frontend thread repeats
     int searchMs = 0;
+    std::int64_t findingSearchAt = 0; // the repeated search that finds a returned carrier
 };
 
 struct Frontend;

@@ -340,6 +340,14 @@ void Kernel::waitForThread(Frontend &fe)
     if (m_now == hw.tuneAt)
         return; // FESTATE_RETUNE: the thread has not taken the tune yet
     if (hw.searchRepeats) {
+        // A repeated search that found a carrier come back holds the
+        // frontend until its lock.
+        if (hw.lockAt && m_now >= *hw.lockAt)
+            return;
+        if (hw.lockAt && m_now >= hw.findingSearchAt) {
+            m_now = *hw.lockAt;
+            return;
+        }
         const std::int64_t period = hw.searchMs + kSearchAgainMs;
         const std::int64_t offset = (m_now - hw.tuneAt) % period;
         if (offset < hw.searchMs)
@@ -733,10 +741,7 @@ void Kernel::skyChanged(Frontend &fe)
     if (!outcome.lockAfterMs)
         return;
     hw.lockAt = next + *outcome.lockAfterMs;
-    if (hw.searchRepeats) {
-        hw.searchRepeats = false;
-        fe.busyUntil = *hw.lockAt;
-    }
+    hw.findingSearchAt = next;
 }
 
 } // namespace linuxdvb::fake
