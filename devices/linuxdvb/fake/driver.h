@@ -11,6 +11,9 @@
 
 namespace linuxdvb::fake {
 
+// A failed ST search is repeated this long after it ended (DVBFE_ALGO_CUSTOM).
+constexpr int kSearchAgainMs = 500;
+
 // What the hardware of a frontend is doing with its current tune.
 struct Hardware
 {
