@@ -42,6 +42,9 @@ constexpr int kInlineStatisticsMs = 30;
 // again at most this often where the driver does not search by itself.
 constexpr int kLostRefreshMs = 200;
 constexpr int kRelockMinMs = 1000;
+// A level this much above its lowest while the lock is gone means the signal
+// is back.
+constexpr int kLevelBack = 6;
 
 // What keeps the receiver from working, for the user.
 enum class Trouble { None, NotFound, NoPermission, Busy, Unplugged };
@@ -194,6 +197,8 @@ private:
     void readLimits(const dvb_frontend_info &info);
     bool supports(std::uint32_t deliverySystem) const;
     bool setProperties(const PropertyList &properties);
+    // FE_SET_PROPERTY of a list, on any thread.
+    int sendProperties(int fd, const PropertyList &properties);
     std::vector<TuneSetting> attemptsForCode(const Request &request);
     PropertyList tuneProperties(const TuneSetting &setting, const Request &request) const;
     bool tuneOnce(const TuneSetting &setting, const Request &request);
@@ -204,7 +209,7 @@ private:
     void remember(const TuneSetting &tried, const Request &request);
     void noteFound(const ReadBack &back, const Request &request, Tuned &tuned) const;
     void relock(std::uint64_t generation, const Tuned &tuned);
-    bool lockWatch(bool locked);
+    bool lockWatch(const Figures &figures);
     LockResult waitForLock(const WaitPlan &plan);
     WaitPlan planFor(const TuneSetting &setting, int symbolRateKs, bool stepping) const;
     std::optional<ReadBack> readBack();
@@ -256,8 +261,6 @@ private:
     std::optional<std::uint32_t> m_lastLockedSystem;
     std::optional<TuneSetting> m_lastLockedS2;
     SettingsCache m_cache;
-    std::optional<std::int64_t> m_lockLostAt; // the thread's own
-    std::optional<std::int64_t> m_lastRelockAt;
     std::string m_choice;
     std::optional<std::int64_t> m_lastDiscoveryMs;
     bool m_lostSeen = false; // the calling thread's copy of m_lost
@@ -270,6 +273,10 @@ private:
     std::condition_variable m_wake;
     Tuned m_tuned;
     Figures m_figures;
+    // The lost-lock watch of the current tune.
+    std::optional<std::int64_t> m_lockLostAt;
+    std::optional<std::int64_t> m_lastRelockAt;
+    std::optional<int> m_levelWhileLost; // the lowest level since the lock went
     std::uint64_t m_generation = 0;
     bool m_tuning = false;
     bool m_lost = false;
