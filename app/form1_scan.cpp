@@ -4,14 +4,12 @@
 #include "app/form1.h"
 #include "app/globals.h"
 #include "platform/activity.h"
-#include "platform/convert.h"
 #include "platform/wait.h"
 #include "scan/chart.h"
 #include "scan/form2.h"
 #include "scan/form4.h"
 #include "scan/scanmeasure.h"
 #include "scan/scanrules.h"
-#include "transponders/line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,25 +64,21 @@ void TForm1::SpeedButton3Click()
         // Another satellite chosen meanwhile may have fewer lines.
         if (i >= ComboBox4->count())
             break;
-        int polarization = 0;
         Form2->Label8->setText(QString::number(i + 1));
         Form2->Label8->adjustSize();
 
         const QString line = ComboBox4->itemText(i);
-        const transponders::TransponderLine fields = transponders::splitTransponderLine(line);
-        int frequencyMHz = platform::StrToInt(fields.frequency);
-        polarization = transponders::scanPolarizationIndex(fields.polarization);
-        if (const auto entry = transponders::fecEntryFor(fields.fec, fields.system, fields.comment))
-            ComboBox6->setCurrentIndex(*entry);
-        const int symbolRateKs = platform::StrToInt(fields.symbolRate);
-        TuneFecCode = receiver::fecCodeForIndex(ComboBox6->currentIndex());
-        const int lofMHz = receiver::lofFor(frequencyMHz, ComboBox5->currentText(), Edit3->text());
+        scan::ScanLineHooks hooks;
+        hooks.fecEntryChosen = [this](int entry) { ComboBox6->setCurrentIndex(entry); };
+        hooks.fecCodeSent = [](std::uint8_t code) { TuneFecCode = code; };
+        hooks.higherAccuracy = [this] { return CheckBox1->isChecked(); };
+        const scan::ScanLineResult measured =
+            scan::measureScanLine(DeviceLibrary, line, ComboBox6->currentIndex(),
+                                  ComboBox5->currentText(), Edit3->text(), hooks);
+        const receiver::Reading &reading = measured.reading;
+        const int frequencyMHz = measured.frequencyMHz;
 
-        const receiver::Reading reading =
-            scan::measureScanPoint(DeviceLibrary, TuneFecCode, symbolRateKs, &frequencyMHz,
-                                   polarization, lofMHz, [this] { return CheckBox1->isChecked(); });
-
-        if (!CheckBox2->isChecked() || reading.quality != 0)
+        if (scan::listedInReport(reading.quality, CheckBox2->isChecked()))
             Form2->addLine(scan::resultLine(line, reading.quality, reading.level));
         if (reading.quality > 0)
             caught.add(QString::number(frequencyMHz), reading.quality);

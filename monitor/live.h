@@ -11,6 +11,15 @@
 
 namespace monitor {
 
+// Which transponder the meter is locked on, where the front end knows it: the
+// satellite and the line of its list, or a line typed.
+struct LiveTransponder
+{
+    QString satellite;
+    int lineNumber = 0; // from 1; 0 when not from a list
+    QString line;
+};
+
 // One meter tick as the live page sees it.
 struct LiveReading
 {
@@ -24,6 +33,7 @@ struct LiveReading
     int lofMHz = 0;
     std::uint8_t fecCode = 0;
     std::optional<OrvantaSignalEx> extended; // when the library offers its own figures
+    LiveTransponder transponder;
 };
 
 // Locked as far as we can tell: the library's lock flag when it gives its
@@ -33,6 +43,10 @@ bool isLocked(const LiveReading &reading);
 // The reading as one JSON object. The extended figures appear only where the
 // library marked them valid: an unknown figure is absent, never zero.
 QByteArray liveJson(const LiveReading &reading);
+
+// The "transponder" member of the JSON (with its leading comma), empty when
+// nothing is known of it.
+QByteArray transponderJson(const LiveTransponder &t);
 
 // What /live.json answers before the first reading.
 QByteArray noReadingJson();

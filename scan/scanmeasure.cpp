@@ -1,7 +1,9 @@
 #include "scan/scanmeasure.h"
 
+#include "platform/convert.h"
 #include "platform/wait.h"
 #include "scan/scanrules.h"
+#include "transponders/line.h"
 
 namespace scan {
 
@@ -26,6 +28,34 @@ receiver::Reading measureScanPoint(receiver::LibraryHandle library, std::uint8_t
     mean.quality = truncatingAverage(first.quality, second.quality, third.quality);
     mean.level = truncatingAverage(first.level, second.level, third.level);
     return mean;
+}
+
+ScanLineResult measureScanLine(receiver::LibraryHandle library, const QString &line, int fecEntry,
+                               const QString &lnbType, const QString &customLof,
+                               const ScanLineHooks &hooks)
+{
+    const transponders::TransponderLine fields = transponders::splitTransponderLine(line);
+    ScanLineResult out;
+    out.frequencyMHz = platform::StrToInt(fields.frequency);
+    const int polarization = transponders::scanPolarizationIndex(fields.polarization);
+    if (const auto entry = transponders::fecEntryFor(fields.fec, fields.system, fields.comment)) {
+        fecEntry = *entry;
+        if (hooks.fecEntryChosen)
+            hooks.fecEntryChosen(fecEntry);
+    }
+    const int symbolRateKs = platform::StrToInt(fields.symbolRate);
+    const std::uint8_t fecCode = receiver::fecCodeForIndex(fecEntry);
+    if (hooks.fecCodeSent)
+        hooks.fecCodeSent(fecCode);
+    const int lofMHz = receiver::lofFor(out.frequencyMHz, lnbType, customLof);
+    out.reading = measureScanPoint(library, fecCode, symbolRateKs, &out.frequencyMHz, polarization,
+                                   lofMHz, hooks.higherAccuracy);
+    return out;
+}
+
+bool listedInReport(int quality, bool caughtOnly)
+{
+    return !caughtOnly || quality != 0;
 }
 
 } // namespace scan

@@ -1,3 +1,4 @@
+#include "scan/chart.h"
 #include "scan/scanrules.h"
 #include "tests/support/testmain.h"
 
