@@ -144,11 +144,12 @@ int runMeter(const Options &o)
                 receiver::Reading r;
                 receiver::QuerySignal(rx.handle(), r);
                 log.add(monitor::logLine(monitor::logClock(), QLocale(), r.level, r.quality));
-                nextLog += kLogMs;
+                // As the window's timers: the next interval counts from the
+                // end of this tick, so a slow receiver never brings a burst.
+                nextLog = now() + kLogMs;
             }
             if (now() < nextTick)
                 continue;
-            nextTick += kTickMs;
             platform::processMessages();
             receiver::Reading r;
             receiver::QuerySignal(rx.handle(), r);
@@ -209,6 +210,7 @@ int runMeter(const Options &o)
                       '\n');
                 break;
             }
+            nextTick = now() + kTickMs;
         }
     } catch (...) {
         if (format == Format::Screen) {
