@@ -267,7 +267,9 @@ Options parseOptions(const QStringList &arguments)
         if (spec == all.cend())
             fail(QStringLiteral("unknown option %1").arg(name));
         if (spec->takesValue && !inlineValue) {
-            if (i + 1 >= arguments.size())
+            // "--sat --line 1": the value was forgotten, not named "--line".
+            if (i + 1 >= arguments.size() ||
+                all.contains(arguments[i + 1].section(QLatin1Char('='), 0, 0)))
                 fail(QStringLiteral("%1 needs a value").arg(name));
             value = arguments[++i];
         } else if (!spec->takesValue && inlineValue) {

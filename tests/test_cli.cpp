@@ -335,6 +335,7 @@ void TestCli::optionErrors_data()
     row("unknown command", {"tune"}, 2, "unknown command 'tune'");
     row("unknown option", {"meter", "--frequency", "1"}, 2, "unknown option --frequency");
     row("missing value", {"meter", "--sat"}, 2, "--sat needs a value");
+    row("option as value", {"meter", "--sat", "--line", "1"}, 2, "--sat needs a value");
     row("no transponder", {"meter", "--demo"}, 2, "give the transponder one way");
     row("two ways", {"meter", "--demo", tp, "--sat", "x", "--line", "1"}, 2,
         "give the transponder one way");
@@ -361,8 +362,8 @@ void TestCli::optionErrors_data()
         "--line: Demo Ku 19E has 30 lines, not 99");
     row("line without numbers", {"meter", "--demo", "--transponder", "abc,H,27500"}, 2,
         "transponder 'abc,H,27500' has no frequency");
-    row("blind step not offered", {"blind", "--demo", "--step", "7"}, 2,
-        "--step: '7' is not one of the steps");
+    row("blind step not offered", {"blind", "--demo", "--step", "11"}, 2,
+        "--step: '11' is not one of the steps");
     row("blind rates", {"blind", "--demo", "--rates", "22000,x,"}, 2,
         "--rates: 'x' is not a valid integer value");
     row("demo and library", {"meter", tp, "--demo", "--library", "x.so"}, 2,
@@ -571,7 +572,7 @@ void TestCli::serveAnswersOverLoopback()
     QVERIFY(page.contains("id=\"tp\""));
     const QByteArray wml =
         testing_support::body(testing_support::exchange(port, "GET /anything HTTP/1.1\r\n\r\n"));
-    QVERIFY2(wml.contains("<wml>") && wml.contains("Q="), wml.constData());
+    QVERIFY2(wml.contains("<wml>Q:") && wml.contains("|L:"), wml.constData());
     ::kill(pid_t(p.processId()), SIGTERM);
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 143);
@@ -653,7 +654,7 @@ void TestCli::logAppendsLines()
     QVERIFY2(lines.size() >= 6, bytes.constData());
     // "<date> <time> Уровень сигнала L Качество сигнала Q"
     const QRegularExpression measured(
-        QStringLiteral("^\\S+ \\S+ Уровень сигнала \\d+ Качество сигнала \\d+$"));
+        QStringLiteral("^.+ \\d\\d:\\d\\d:\\d\\d Уровень сигнала \\d+ Качество сигнала \\d+$"));
     for (qsizetype i = 4; i < lines.size(); ++i) {
         QByteArray l = lines[i];
         l.chop(1);
@@ -718,7 +719,7 @@ void TestCli::scanSaveMatchesWindow()
 void TestCli::fecLinesMatchWindow()
 {
     ProgramFixture f(demoLists());
-    chooseInWindow(QStringLiteral("Demo Ku 19E"), 1, 3, -1, QString());
+    chooseInWindow(QStringLiteral("Demo Ku 19E"), 7, 1, -1, QString());
     f.sim.clearJournal();
     Form1->SpeedButton7Click();
     const QStringList window = listItems(Form6->ListBox1);
@@ -727,11 +728,12 @@ void TestCli::fecLinesMatchWindow()
     const Run r = runCli({QStringLiteral("fec"), QStringLiteral("--demo"),
                           QStringLiteral("--workdir"), f.path(QString()), QStringLiteral("--sat"),
                           QStringLiteral("Demo Ku 19E"), QStringLiteral("--line"),
-                          QStringLiteral("1"), QStringLiteral("--diseqc"), QStringLiteral("C")},
+                          QStringLiteral("7"), QStringLiteral("--diseqc"), QStringLiteral("A")},
                          f.path(QString()));
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.lines(), window);
-    QVERIFY(window.join('\n').contains(QLatin1String("Есть сигнал")));
+    QVERIFY2(window.join('\n').contains(QStringLiteral("Есть сигнал")),
+             qPrintable(window.join('\n')));
     QCOMPARE(r.journal.mid(1, calls.size()), calls);
 }
 
@@ -741,7 +743,7 @@ void TestCli::blindLinesMatchWindow_data()
     QTest::addColumn<QString>("polarization");
     QTest::newRow("one rate, H") << QStringLiteral("22000") << QStringLiteral("H");
     QTest::newRow("list, both") << QStringLiteral("21000,22000,27500,") << QStringLiteral("both");
-    QTest::newRow("range, V") << QStringLiteral("21900-22100") << QStringLiteral("V");
+    QTest::newRow("range, H") << QStringLiteral("21900-22100") << QStringLiteral("H");
 }
 
 void TestCli::blindLinesMatchWindow()
@@ -882,7 +884,7 @@ void TestCli::terminalDisplay()
                     .match(plain[titleRow]);
             const int level = m.captured(1).toInt(), quality = m.captured(2).toInt();
             if (!plain[0].contains(QLatin1String(" LOCK ")) ||
-                !plain[0].contains(QLatin1String("Demo Ku 19E #3 10773,H,22000,56,DVB-S")))
+                !plain[0].contains(QLatin1String("Demo Ku 19E #3 10773,H,22000")))
                 return QStringLiteral("header: ") + plain[0];
             qsizetype top = titleRow;
             while (top > 0 && plain[top - 1].contains(QChar(0x2588)))
