@@ -114,7 +114,7 @@ void TForm1::createControls()
                   400, 88, 121, 22);
     Label9 = makeLabel(this, "Label9", QStringLiteral("FEC"), 272, 120);
     ComboBox6 = makeCombo(this, "ComboBox6", receiver::fecEntries(), 400, 112, 121, 19);
-    ComboBox6->setCurrentIndex(2);
+    ComboBox6->setCurrentIndex(receiver::kStartFecIndex);
     Label1 = makeLabel(this, "Label1", QStringLiteral("Конвертор"), 272, 144);
     ComboBox5 = makeCombo(this, "ComboBox5",
                           {receiver::kLnbLinear, receiver::kLnbCircular, receiver::kLnbOther}, 400,

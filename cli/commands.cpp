@@ -25,10 +25,7 @@
 namespace cli {
 namespace {
 
-// The main window's start: converter list on its first entry, FEC list on
-// its third.
-constexpr int kStartLnbIndex = 0;
-constexpr int kStartFecIndex = 2;
+using receiver::kStartFecIndex;
 
 void out(const QString &line)
 {
@@ -56,6 +53,22 @@ const QString &lnbText(int index)
     static const QString texts[] = {receiver::kLnbLinear, receiver::kLnbCircular,
                                     receiver::kLnbOther};
     return texts[index];
+}
+
+// --lnb into the converter list's text and the LOF field; without it the
+// converter the line chose (`lnbIndex`).
+void chooseConverter(const Options &o, int lnbIndex, receiver::TuningFields &fields)
+{
+    fields.lnbType = lnbText(lnbIndex);
+    fields.customLof.clear();
+    if (o.lnb == QLatin1String("universal")) {
+        fields.lnbType = receiver::kLnbLinear;
+    } else if (o.lnb == QLatin1String("circular")) {
+        fields.lnbType = receiver::kLnbCircular;
+    } else if (!o.lnb.isEmpty()) {
+        fields.lnbType = receiver::kLnbOther;
+        fields.customLof = o.lnb;
+    }
 }
 
 // --fec: the digits and system as a line writes them ("34,DVB-S", "23,S2",
@@ -142,7 +155,7 @@ ChosenTransponder chooseTransponder(const Options &o)
     const transponders::LineFields f = transponders::fieldsForLine(line);
     t.frequency = f.frequency;
     t.symbolRate = f.symbolRate;
-    int lnbIndex = kStartLnbIndex;
+    int lnbIndex = 0; // the converter list's entry at start
     if (f.polarization) {
         t.polarizationIndex = f.polarization->polarizationIndex;
         lnbIndex = f.polarization->lnbIndex;
@@ -151,15 +164,7 @@ ChosenTransponder chooseTransponder(const Options &o)
     if (!o.fec.isEmpty())
         fecIndex = fecEntryFromOption(o.fec);
 
-    t.fields.lnbType = lnbText(lnbIndex);
-    if (o.lnb == QLatin1String("universal"))
-        t.fields.lnbType = receiver::kLnbLinear;
-    else if (o.lnb == QLatin1String("circular"))
-        t.fields.lnbType = receiver::kLnbCircular;
-    else if (!o.lnb.isEmpty()) {
-        t.fields.lnbType = receiver::kLnbOther;
-        t.fields.customLof = o.lnb;
-    }
+    chooseConverter(o, lnbIndex, t.fields);
     t.fields.diseqcPort = o.diseqcPort;
     t.fields.fecIndex = fecIndex;
 
@@ -208,11 +213,9 @@ int runScan(const Options &o)
     scan::CaughtTable caught;
     QStringList report;
     int fecEntry = kStartFecIndex;
-    QString lnbType = receiver::kLnbLinear, customLof;
-    if (o.lnb == QLatin1String("circular"))
-        lnbType = receiver::kLnbCircular;
-    else if (!o.lnb.isEmpty() && o.lnb != QLatin1String("universal"))
-        lnbType = receiver::kLnbOther, customLof = o.lnb;
+    // The scan keeps the converter as it is: the first entry unless --lnb.
+    receiver::TuningFields converter;
+    chooseConverter(o, 0, converter);
 
     const auto save = [&] {
         if (o.saveFile.isEmpty())
@@ -231,8 +234,8 @@ int runScan(const Options &o)
             scan::ScanLineHooks hooks;
             hooks.fecEntryChosen = [&](int entry) { fecEntry = entry; };
             hooks.higherAccuracy = [&] { return o.accurate; };
-            const scan::ScanLineResult measured =
-                scan::measureScanLine(rx.handle(), line, fecEntry, lnbType, customLof, hooks);
+            const scan::ScanLineResult measured = scan::measureScanLine(
+                rx.handle(), line, fecEntry, converter.lnbType, converter.customLof, hooks);
             const receiver::Reading &r = measured.reading;
             if (scan::listedInReport(r.quality, o.caughtOnly)) {
                 report << scan::resultLine(line, r.quality, r.level);
