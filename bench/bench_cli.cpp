@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -79,6 +80,9 @@ pid_t spawn(const std::vector<std::string> &args, const char *cwd, int outFd, in
             ::dup2(outFd, STDOUT_FILENO);
         if (closeFd >= 0)
             ::close(closeFd);
+        // Notes on stderr would only interleave with the figures.
+        if (const int null = ::open("/dev/null", O_WRONLY); null >= 0)
+            ::dup2(null, STDERR_FILENO);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("ORVANTA_CLI_TIME_DIVISOR", "1000000", 1);
         std::vector<char *> argv;
