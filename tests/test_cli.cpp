@@ -859,7 +859,7 @@ void TestCli::terminalDisplay()
     const QString command =
         QStringLiteral(
             "env -u COLORTERM ORVANTA_CLI_TIME_DIVISOR=2 '%1' meter --demo --workdir '%2' "
-            "--sat 'Demo Ku 19E' --line 3; echo $? > '%3'")
+            "--sat 'Demo Ku 19E' --line 1; echo $? > '%3'")
             .arg(kCli, f.path(QString()), status);
     tmux.run({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
               QStringLiteral("m"), QStringLiteral("-x"), QStringLiteral("100"),
@@ -867,6 +867,8 @@ void TestCli::terminalDisplay()
 
     // What a person reads at each size: the big digits agree with the titles,
     // in the meter's colours; on a tiny terminal the titles carry the figures.
+    // The line's figures (quality about 24, level about 64) fall in different
+    // bands, so the two numbers' colours differ.
     const auto check = [&](int columns, int rows, bool bigDigits) -> QString {
         for (int attempt = 0; attempt < 50; ++attempt) {
             QThread::msleep(100);
@@ -884,7 +886,7 @@ void TestCli::terminalDisplay()
                     .match(plain[titleRow]);
             const int level = m.captured(1).toInt(), quality = m.captured(2).toInt();
             if (!plain[0].contains(QLatin1String(" LOCK ")) ||
-                !plain[0].contains(QLatin1String("Demo Ku 19E #3 10773,H,22000")))
+                !plain[0].contains(QLatin1String("Demo Ku 19E #1 10729,V,22000")))
                 return QStringLiteral("header: ") + plain[0];
             qsizetype top = titleRow;
             while (top > 0 && plain[top - 1].contains(QChar(0x2588)))
