@@ -18,16 +18,7 @@ void TForm1::SpeedButton6Click()
     if (!hasFrequencyAndSymbolRate())
         return;
     // As the lock, but with the log window, no page server, and the log timer.
-    Form7->show();
-    beginTuningActivity();
-    receiver::Reading reading;
-    const receiver::TuningFields fields = tuningFields();
-    LMDHiTimer1->stop(); // a running meter freezes
-    platform::noteLogStart();
-
-    const platform::EndRequests before = platform::endRequests();
-    receiver::TuningSequence(DeviceLibrary, fields, reading);
-
+    const platform::EndRequests before = tuneFromFields(TuningStart::Log);
     Form7->ListBox1->addItems(
         monitor::logHeader(Edit1->text(), Edit2->text(), ComboBox1->currentText()));
     // A Stop handled during the tuning wins over starting the log timer.

@@ -67,7 +67,7 @@ void TForm1::LMDHiTimer1Timer()
     }
 
     LMDHiTimer1->start();
-    if (MeterState == 5) {
+    if (MeterState == MeterPhase::LevelWindowClosed) {
         LMDHiTimer1->stop();
         SpeedButton1->setEnabled(true);
         SpeedButton3->setEnabled(true);

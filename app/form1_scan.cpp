@@ -10,6 +10,7 @@
 #include "scan/form4.h"
 #include "scan/scanmeasure.h"
 #include "scan/scanrules.h"
+#include "scan/stopbutton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,12 +19,16 @@
 #include <QListWidget>
 #include <QPushButton>
 
+namespace {
+bool g_scanRunning = false;
+} // namespace
+
 void TForm1::SpeedButton3Click()
 {
     // The scan lets messages run, so its own button could start it again
     // inside itself; one scan at a time. However it ends, a line that does not
     // convert included, the buttons come back so that nothing stays locked.
-    const platform::ActivityScope running(platform::Activity::Scan, [this] {
+    const platform::ActivityScope running(g_scanRunning, [this] {
         Form2->SpeedButton2->setText(scan::kCancelCaption);
         Form2->SpeedButton1->setEnabled(true);
         SpeedButton1->setEnabled(true);
@@ -59,7 +64,7 @@ void TForm1::SpeedButton3Click()
     Form2->ListBox1->clear();
 
     for (int i = 0; i < lineCount; ++i) {
-        if (platform::stopAsked(Form2->SpeedButton2))
+        if (scan::stopAsked(Form2->SpeedButton2))
             break;
         // Another satellite chosen meanwhile may have fewer lines.
         if (i >= ComboBox4->count())
@@ -68,20 +73,26 @@ void TForm1::SpeedButton3Click()
         Form2->Label8->adjustSize();
 
         const QString line = ComboBox4->itemText(i);
-        scan::ScanLineHooks hooks;
-        hooks.fecEntryChosen = [this](int entry) { ComboBox6->setCurrentIndex(entry); };
-        hooks.fecCodeSent = [](std::uint8_t code) { TuneFecCode = code; };
-        hooks.higherAccuracy = [this] { return CheckBox1->isChecked(); };
-        const scan::ScanLineResult measured =
-            scan::measureScanLine(DeviceLibrary, line, ComboBox6->currentIndex(),
-                                  ComboBox5->currentText(), Edit3->text(), hooks);
-        const receiver::Reading &reading = measured.reading;
-        const int frequencyMHz = measured.frequencyMHz;
+        // The line's FEC choice shows in the list even when a later field of
+        // the line does not convert.
+        int fecIndex = ComboBox6->currentIndex();
+        receiver::Tuning tuning;
+        try {
+            tuning = scan::scanLineTuning(line, fecIndex, ComboBox5->currentText(), Edit3->text());
+        } catch (...) {
+            ComboBox6->setCurrentIndex(fecIndex);
+            throw;
+        }
+        ComboBox6->setCurrentIndex(fecIndex);
+        TuneFecCode = tuning.fecCode;
+
+        const receiver::Reading reading = scan::measureScanPoint(
+            DeviceLibrary, tuning, [this] { return CheckBox1->isChecked(); });
 
         if (scan::listedInReport(reading.quality, CheckBox2->isChecked()))
             Form2->addLine(scan::resultLine(line, reading.quality, reading.level));
         if (reading.quality > 0)
-            caught.add(QString::number(frequencyMHz), reading.quality);
+            caught.add(QString::number(tuning.frequencyMHz), reading.quality);
         Form2->Label9->setText(QString::number(caught.caught()));
         Form2->Label9->adjustSize();
     }

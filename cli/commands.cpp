@@ -19,9 +19,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-// TuneFecCode: the blind search sends the main window's last FEC code.
-#include "app/globals.h"
-
 namespace cli {
 namespace {
 
@@ -231,18 +228,16 @@ int runScan(const Options &o)
     };
     try {
         for (const QString &line : entries) {
-            scan::ScanLineHooks hooks;
-            hooks.fecEntryChosen = [&](int entry) { fecEntry = entry; };
-            hooks.higherAccuracy = [&] { return o.accurate; };
-            const scan::ScanLineResult measured = scan::measureScanLine(
-                rx.handle(), line, fecEntry, converter.lnbType, converter.customLof, hooks);
-            const receiver::Reading &r = measured.reading;
+            receiver::Tuning tuning =
+                scan::scanLineTuning(line, fecEntry, converter.lnbType, converter.customLof);
+            const receiver::Reading r =
+                scan::measureScanPoint(rx.handle(), tuning, [&] { return o.accurate; });
             if (scan::listedInReport(r.quality, o.caughtOnly)) {
                 report << scan::resultLine(line, r.quality, r.level);
                 out(report.last());
             }
             if (r.quality > 0)
-                caught.add(QString::number(measured.frequencyMHz), r.quality);
+                caught.add(QString::number(tuning.frequencyMHz), r.quality);
         }
     } catch (const platform::ConvertError &e) {
         save();
@@ -264,14 +259,10 @@ int runFec(const Options &o)
     for (const QString &line : scan::fecSearchHeader(
              t.frequency, t.symbolRate, receiver::kPolarizationTexts[t.polarizationIndex]))
         out(line);
-    receiver::readTuningParameters(t.frequency, t.symbolRate, t.polarizationIndex);
-    receiver::tuneLofAndDiseqc(rx.handle(), t.fields);
-    for (const receiver::FecSetting &setting : receiver::fecSettings()) {
-        TuneFecCode = setting.code;
-        const receiver::Reading reading = scan::tryFecSetting(
-            rx.handle(), setting, TuneSymbolRate, &TuneFrequency, TunePolarization, TuneLof);
-        out(scan::fecResultLine(setting, reading));
-    }
+    receiver::Tuning tuning;
+    receiver::readTuningParameters(tuning, t.frequency, t.symbolRate, t.polarizationIndex);
+    receiver::tuneLofAndDiseqc(rx.handle(), t.fields, tuning);
+    scan::searchFecSettings(rx.handle(), tuning, out);
     return 0;
 }
 
@@ -305,28 +296,32 @@ int runBlind(const Options &o)
         pols << 0;
     if (o.blindPolarization != QLatin1String("V"))
         pols << 1;
-    if (!o.fec.isEmpty())
-        TuneFecCode = receiver::fecCodeForIndex(fecEntryFromOption(o.fec));
+    // A fresh program's main window has sent no FEC code yet: 0.
+    const std::uint8_t fecCode =
+        o.fec.isEmpty() ? 0 : receiver::fecCodeForIndex(fecEntryFromOption(o.fec));
 
     Receiver rx(o);
-    BlindSearchLibrary = rx.handle();
     const bool terminal = ::isatty(STDOUT_FILENO);
     for (int p : pols) {
         for (qint64 f = from; f <= to; f += step) {
             const int frequencyMHz = int(f);
             const int lofMHz = receiver::blindSearchLof(frequencyMHz);
             for (int symbolRateKs : rates) {
-                const int reading = MeasurePoint(symbolRateKs, frequencyMHz, p, lofMHz);
+                const receiver::Tuning point{.frequencyMHz = frequencyMHz,
+                                             .symbolRateKs = symbolRateKs,
+                                             .polarization = p,
+                                             .lofMHz = lofMHz,
+                                             .fecCode = fecCode};
+                const int reading = MeasurePoint(rx.handle(), point);
                 if (terminal) {
                     // The window's current point, on one line that is rewritten.
-                    const QByteArray point =
-                        "\r\x1b[K" + scan::blindPointText(frequencyMHz, symbolRateKs, p).toUtf8();
-                    std::fwrite(point.constData(), 1, size_t(point.size()), stdout);
+                    const QByteArray text = "\r\x1b[K" + scan::blindPointText(point).toUtf8();
+                    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
                 }
                 if (reading > 0) {
                     if (terminal)
                         std::fputs("\r\x1b[K", stdout);
-                    out(scan::blindFoundLine(frequencyMHz, symbolRateKs, p, reading));
+                    out(scan::blindFoundLine(point, reading));
                 }
             }
         }

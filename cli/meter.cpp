@@ -22,8 +22,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "app/globals.h" // the tuning the lock sent, as the window's page reads it
-
 namespace cli {
 namespace {
 
@@ -101,9 +99,10 @@ int runMeter(const Options &o)
 
     // The lock, as the main window's: tuning values from the fields, then the
     // tuning sequence with its message point.
-    receiver::readTuningParameters(t.frequency, t.symbolRate, t.polarizationIndex);
+    receiver::Tuning tuning;
+    receiver::readTuningParameters(tuning, t.frequency, t.symbolRate, t.polarizationIndex);
     receiver::Reading lockReading;
-    receiver::TuningSequence(rx.handle(), t.fields, lockReading);
+    receiver::TuningSequence(rx.handle(), t.fields, tuning, lockReading);
     if (log.active())
         for (const QString &line : monitor::logHeader(
                  t.frequency, t.symbolRate, receiver::kPolarizationTexts[t.polarizationIndex]))
@@ -155,17 +154,9 @@ int runMeter(const Options &o)
             receiver::QuerySignal(rx.handle(), r);
             const std::optional<OrvantaSignalEx> figures = receiver::QuerySignalEx(rx.handle());
 
-            monitor::LiveReading live;
-            live.quality = r.quality;
-            live.level = r.level;
-            live.timeMs = QDateTime::currentMSecsSinceEpoch();
+            monitor::LiveReading live =
+                monitor::liveReadingFor(r.quality, r.level, tuning, figures);
             live.tick = ++tick;
-            live.frequencyMHz = TuneFrequency;
-            live.symbolRateKs = TuneSymbolRate;
-            live.polarization = TunePolarization;
-            live.lofMHz = TuneLof;
-            live.fecCode = TuneFecCode;
-            live.extended = figures;
             live.transponder = {t.satellite, t.lineNumber, t.lineText};
             if (o.serve) {
                 platform::writeFileAtomically(monitor::kPageFileName,
@@ -178,9 +169,9 @@ int runMeter(const Options &o)
                 view.quality = r.quality;
                 view.level = r.level;
                 view.locked = locked;
-                view.figures = figures
-                                   ? monitor::statusLineText(*figures, TunePolarization, TuneLof)
-                                   : QString();
+                view.figures =
+                    figures ? monitor::statusLineText(*figures, tuning.polarization, tuning.lofMHz)
+                            : QString();
                 drawScreen();
                 if (o.bell) {
                     const monitor::ClipChoice clips = monitor::clipsFor(r.quality);
@@ -190,8 +181,9 @@ int runMeter(const Options &o)
                 break;
             case Format::Text:
                 write((plainTime() + QStringLiteral("  L %1  Q %2   ").arg(r.level).arg(r.quality) +
-                       (figures ? monitor::statusLineText(*figures, TunePolarization, TuneLof)
-                                : (locked ? QStringLiteral("LOCK") : QStringLiteral("NO LOCK"))))
+                       (figures
+                            ? monitor::statusLineText(*figures, tuning.polarization, tuning.lofMHz)
+                            : (locked ? QStringLiteral("LOCK") : QStringLiteral("NO LOCK"))))
                           .toUtf8() +
                       '\n');
                 break;

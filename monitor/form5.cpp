@@ -130,7 +130,7 @@ void TForm5::setStatusLine(const QString &text)
 
 void TForm5::FormClose()
 {
-    MeterState = 5;
+    MeterState = MeterPhase::LevelWindowClosed;
 }
 
 void TForm5::closeEvent(QCloseEvent *event)

@@ -44,6 +44,22 @@ QByteArray jsonText(const QString &s)
 
 } // namespace
 
+LiveReading liveReadingFor(int quality, int level, const receiver::Tuning &tuning,
+                           const std::optional<OrvantaSignalEx> &figures)
+{
+    LiveReading r;
+    r.quality = quality;
+    r.level = level;
+    r.timeMs = QDateTime::currentMSecsSinceEpoch();
+    r.frequencyMHz = tuning.frequencyMHz;
+    r.symbolRateKs = tuning.symbolRateKs;
+    r.polarization = tuning.polarization;
+    r.lofMHz = tuning.lofMHz;
+    r.fecCode = tuning.fecCode;
+    r.extended = figures;
+    return r;
+}
+
 bool isLocked(const LiveReading &reading)
 {
     if (reading.extended && has(*reading.extended, ORVANTA_VALID_LOCK_FLAGS))

@@ -3,6 +3,7 @@
 // page itself for /live, and the level window's status line from the
 // receiver's own figures. Plain rules, no widgets.
 #include "devices/include/orvanta_receiver_ext.h"
+#include "receiver/tuningvalue.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,6 +36,10 @@ struct LiveReading
     std::optional<OrvantaSignalEx> extended; // when the library offers its own figures
     LiveTransponder transponder;
 };
+
+// A tick's reading on `tuning`, timed now; the tick number is the server's.
+LiveReading liveReadingFor(int quality, int level, const receiver::Tuning &tuning,
+                           const std::optional<OrvantaSignalEx> &figures);
 
 // Locked as far as we can tell: the library's lock flag when it gives its
 // flags, else a quality above 0 (a signal found).

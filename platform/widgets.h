@@ -38,6 +38,8 @@ QIcon pngIcon(const QString &path);
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, int x, int y, int w,
                         int h, const QString &icon = QString());
 QListWidget *makeList(QWidget *parent, const char *name, int x, int y, int w, int h);
+// Every entry's text, in list order (what a list window saves).
+QStringList itemTexts(const QListWidget *list);
 
 // Centres a top-level window on the screen it is on.
 void centreOnScreen(QWidget *window);

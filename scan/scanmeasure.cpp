@@ -7,15 +7,28 @@
 
 namespace scan {
 
-receiver::Reading measureScanPoint(receiver::LibraryHandle library, std::uint8_t fecCode,
-                                   int symbolRateKs, int *frequencyMHz, int polarization,
-                                   int lofMHz, const std::function<bool()> &higherAccuracy)
+receiver::Tuning scanLineTuning(const QString &line, int &fecIndex, const QString &lnbType,
+                                const QString &customLof)
+{
+    const transponders::TransponderLine fields = transponders::splitTransponderLine(line);
+    receiver::Tuning tuning;
+    tuning.frequencyMHz = platform::StrToInt(fields.frequency);
+    tuning.polarization = transponders::scanPolarizationIndex(fields.polarization);
+    if (const auto entry = transponders::fecEntryFor(fields.fec, fields.system, fields.comment))
+        fecIndex = *entry;
+    tuning.symbolRateKs = platform::StrToInt(fields.symbolRate);
+    tuning.fecCode = receiver::fecCodeForIndex(fecIndex);
+    tuning.lofMHz = receiver::lofFor(tuning.frequencyMHz, lnbType, customLof);
+    return tuning;
+}
+
+receiver::Reading measureScanPoint(receiver::LibraryHandle library, receiver::Tuning &tuning,
+                                   const std::function<bool()> &higherAccuracy)
 {
     receiver::ReadPlan plan;
     plan.settleMs = 3000;
     receiver::Reading first;
-    const receiver::QuerySignalFn query = receiver::tuneAndRead(
-        library, fecCode, symbolRateKs, frequencyMHz, polarization, lofMHz, plan, first);
+    const receiver::QuerySignalFn query = receiver::tuneAndRead(library, tuning, plan, first);
     if (!higherAccuracy())
         return first;
     receiver::Reading second, third;
@@ -28,29 +41,6 @@ receiver::Reading measureScanPoint(receiver::LibraryHandle library, std::uint8_t
     mean.quality = truncatingAverage(first.quality, second.quality, third.quality);
     mean.level = truncatingAverage(first.level, second.level, third.level);
     return mean;
-}
-
-ScanLineResult measureScanLine(receiver::LibraryHandle library, const QString &line, int fecEntry,
-                               const QString &lnbType, const QString &customLof,
-                               const ScanLineHooks &hooks)
-{
-    const transponders::TransponderLine fields = transponders::splitTransponderLine(line);
-    ScanLineResult out;
-    out.frequencyMHz = platform::StrToInt(fields.frequency);
-    const int polarization = transponders::scanPolarizationIndex(fields.polarization);
-    if (const auto entry = transponders::fecEntryFor(fields.fec, fields.system, fields.comment)) {
-        fecEntry = *entry;
-        if (hooks.fecEntryChosen)
-            hooks.fecEntryChosen(fecEntry);
-    }
-    const int symbolRateKs = platform::StrToInt(fields.symbolRate);
-    const std::uint8_t fecCode = receiver::fecCodeForIndex(fecEntry);
-    if (hooks.fecCodeSent)
-        hooks.fecCodeSent(fecCode);
-    const int lofMHz = receiver::lofFor(out.frequencyMHz, lnbType, customLof);
-    out.reading = measureScanPoint(library, fecCode, symbolRateKs, &out.frequencyMHz, polarization,
-                                   lofMHz, hooks.higherAccuracy);
-    return out;
 }
 
 bool listedInReport(int quality, bool caughtOnly)

@@ -751,7 +751,7 @@ void TestCli::blindLinesMatchWindow()
     QFETCH(QString, rates);
     QFETCH(QString, polarization);
     ProgramFixture f(demoLists());
-    TForm3 *w = Form3;
+    TForm3 *w = Form3.get();
     w->Edit1->setText(QStringLiteral("10720"));
     w->Edit2->setText(QStringLiteral("10800"));
     w->ComboBox1->setCurrentIndex(0); // 1 MHz

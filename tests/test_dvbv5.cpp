@@ -270,7 +270,8 @@ void TestDvbv5::installedTablesLock()
             Form1->ComboBox4->setCurrentIndex(i);
             Form1->ComboBox4Change();
             try {
-                receiver::readTuningParameters(Form1->Edit1->text(), Form1->Edit2->text(),
+                receiver::readTuningParameters(MainWindowTuning, Form1->Edit1->text(),
+                                               Form1->Edit2->text(),
                                                Form1->ComboBox1->currentIndex());
             } catch (const platform::ConvertError &e) {
                 QFAIL(qPrintable(line + QStringLiteral(": ") + e.message()));
