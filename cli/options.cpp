@@ -85,14 +85,14 @@ void parseServe(Options &o, const QString &value)
     o.servePort = quint16(n);
 }
 
-struct Spec
+struct OptionRule
 {
     unsigned applies;
     bool takesValue;
     std::function<void(Options &, const QString &)> apply;
 };
 
-QMap<QString, Spec> specs()
+QMap<QString, OptionRule> optionRules()
 {
     auto text = [](QString Options::*field) {
         return [field](Options &o, const QString &v) { o.*field = v; };
@@ -100,7 +100,7 @@ QMap<QString, Spec> specs()
     auto flag = [](bool Options::*field) {
         return [field](Options &o, const QString &) { o.*field = true; };
     };
-    QMap<QString, Spec> s;
+    QMap<QString, OptionRule> s;
     s[QStringLiteral("--workdir")] = {kAll, true, text(&Options::workdir)};
     s[QStringLiteral("--library")] = {kReceiver, true, text(&Options::library)};
     s[QStringLiteral("--demo")] = {kReceiver, false, flag(&Options::demo)};
@@ -233,7 +233,7 @@ void checkCombination(const Options &o)
 Options parseOptions(const QStringList &arguments)
 {
     Options o;
-    const QMap<QString, Spec> all = specs();
+    const QMap<QString, OptionRule> all = optionRules();
     QList<std::pair<QString, QString>> given; // option, value, checked once the command is known
     bool haveCommand = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -263,16 +263,16 @@ Options parseOptions(const QStringList &arguments)
             value = a.mid(eq + 1);
             inlineValue = true;
         }
-        const auto spec = all.constFind(name);
-        if (spec == all.cend())
+        const auto rule = all.constFind(name);
+        if (rule == all.cend())
             fail(QStringLiteral("unknown option %1").arg(name));
-        if (spec->takesValue && !inlineValue) {
+        if (rule->takesValue && !inlineValue) {
             // "--sat --line 1": the value was forgotten, not named "--line".
             if (i + 1 >= arguments.size() ||
                 all.contains(arguments[i + 1].section(QLatin1Char('='), 0, 0)))
                 fail(QStringLiteral("%1 needs a value").arg(name));
             value = arguments[++i];
-        } else if (!spec->takesValue && inlineValue) {
+        } else if (!rule->takesValue && inlineValue) {
             fail(QStringLiteral("%1 takes no value").arg(name));
         }
         given.append({name, value});
@@ -280,10 +280,10 @@ Options parseOptions(const QStringList &arguments)
     if (!haveCommand)
         fail(QStringLiteral("no command given (lists, meter, scan, fec, blind)"));
     for (const auto &[name, value] : given) {
-        const Spec &spec = all[name];
-        if (!(spec.applies & bitOf(o.command)))
+        const OptionRule &rule = all[name];
+        if (!(rule.applies & bitOf(o.command)))
             fail(QStringLiteral("%1 does not apply to %2").arg(name, commandName(o.command)));
-        spec.apply(o, value);
+        rule.apply(o, value);
     }
     checkCombination(o);
     return o;
