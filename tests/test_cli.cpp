@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -318,6 +319,7 @@ private slots:
     void blindLinesMatchWindow();
     void noEscapesWhenPiped_data();
     void noEscapesWhenPiped();
+    void listsShowMainWindowFields_data();
     void listsShowMainWindowFields();
     void terminalDisplay();
 };
@@ -825,26 +827,55 @@ void TestCli::noEscapesWhenPiped()
     QVERIFY(!r.out.contains('\r'));
 }
 
+void TestCli::listsShowMainWindowFields_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    for (const char *n : {"DemoCircular36E.ini", "DemoKu19E.ini"})
+        QTest::newRow(n) << QString::fromLatin1(n) << demoList(QString::fromLatin1(n));
+    // Real lists, where the checkout has them beside it: ";" comments, S2 with
+    // QPSK, odd fields.
+    const QDir real(QDir::cleanPath(QStringLiteral(ORVANTA_SOURCE_DIR "/../shared/real-lists")));
+    for (const QString &name : real.entryList({QStringLiteral("*.ini")}, QDir::Files)) {
+        QFile f(real.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            QTest::newRow(qPrintable(name)) << name << f.readAll();
+    }
+}
+
 void TestCli::listsShowMainWindowFields()
 {
-    ProgramFixture f(demoLists());
-    const Run r = runCli({QStringLiteral("lists"), QStringLiteral("--workdir"), f.path(QString()),
-                          QStringLiteral("--sat"), QStringLiteral("Demo Circular 36E")},
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    FixtureOptions options;
+    options.lists[file] = bytes;
+    ProgramFixture f(options);
+    const Run r = runCli({QStringLiteral("lists"), QStringLiteral("--workdir"), f.path(QString())},
                          f.path(QString()));
     QCOMPARE(r.exitCode, 0);
-    const QStringList lines = r.lines();
-    QCOMPARE(lines.first(), QStringLiteral("Demo Circular 36E\tDemoCircular36E.ini\t28"));
-    chooseInWindow(QStringLiteral("Demo Circular 36E"), 0, 0, -1, QString());
-    QCOMPARE(lines.size() - 1, Form1->ComboBox4->count());
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'));
+    Form1->ComboBox3->setCurrentIndex(0);
+    Form1->ComboBox3Change();
+    QCOMPARE(lines.first(), QStringLiteral("%1\t%2\t%3")
+                                .arg(Form1->ComboBox3->currentText(), file)
+                                .arg(Form1->ComboBox4->count()));
+    QCOMPARE(lines.size() - 2, Form1->ComboBox4->count()); // the last line ends with LF
+    const QString dash = QStringLiteral("-");
     for (int i = 0; i < Form1->ComboBox4->count(); ++i) {
+        // Fields the line leaves alone show as "-": the window keeps them.
+        Form1->ComboBox1->setCurrentIndex(-1);
+        Form1->ComboBox5->setCurrentIndex(-1);
+        Form1->ComboBox6->setCurrentIndex(-1);
         Form1->ComboBox4->setCurrentIndex(i);
         Form1->ComboBox4Change();
-        const QStringList shown{
-            QString::number(i + 1),         Form1->ComboBox4->currentText(),
-            Form1->Edit1->text(),           Form1->ComboBox1->currentText(),
-            Form1->Edit2->text(),           Form1->ComboBox6->currentText().trimmed(),
-            Form1->ComboBox5->currentText()};
-        QCOMPARE(lines[i + 1], QStringLiteral("  ") + shown.join(QLatin1Char('\t')));
+        const auto shown = [&](QComboBox *box) {
+            return box->currentIndex() < 0 ? dash : box->currentText().trimmed();
+        };
+        const QStringList fields{QString::number(i + 1), Form1->ComboBox4->currentText(),
+                                 Form1->Edit1->text(),   shown(Form1->ComboBox1),
+                                 Form1->Edit2->text(),   shown(Form1->ComboBox6),
+                                 shown(Form1->ComboBox5)};
+        QCOMPARE(lines[i + 1], QStringLiteral("  ") + fields.join(QLatin1Char('\t')));
     }
 }
 
