@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "app/globals.h"
+#include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/wait.h"
 #include "platform/widgets.h"
@@ -37,6 +38,7 @@ QByteArray nativeListPath(int n)
 TForm1::TForm1(QWidget *parent) : QWidget(parent, platform::fixedWindowFlags())
 {
     setObjectName(QStringLiteral("Form1"));
+    platform::useWidgetDialogs();
     platform::centreOnFirstShow(this);
     setWindowTitle(QStringLiteral("Orvanta. Версия 2.01"));
     setWindowIcon(pngIcon(QStringLiteral(":/icons/orvanta.png")));
@@ -103,9 +105,7 @@ void TForm1::createControls()
     Label4 = makeLabel(this, "Label4", QStringLiteral("Символьная скорость"), 272, 48);
     Edit2 = makeEdit(this, "Edit2", QString(), 400, 40, 121);
     Label5 = makeLabel(this, "Label5", QStringLiteral("Поляризация"), 272, 72);
-    ComboBox1 = makeCombo(this, "ComboBox1",
-                          {QStringLiteral("Вертикальная"), QStringLiteral("Горизонтальная")}, 400,
-                          64, 121, 22);
+    ComboBox1 = makeCombo(this, "ComboBox1", receiver::kPolarizationTexts, 400, 64, 121, 22);
     Label6 = makeLabel(this, "Label6", QStringLiteral("Diseq"), 272, 96);
     ComboBox2 =
         makeCombo(this, "ComboBox2",
@@ -114,7 +114,7 @@ void TForm1::createControls()
                   400, 88, 121, 22);
     Label9 = makeLabel(this, "Label9", QStringLiteral("FEC"), 272, 120);
     ComboBox6 = makeCombo(this, "ComboBox6", receiver::fecEntries(), 400, 112, 121, 19);
-    ComboBox6->setCurrentIndex(2);
+    ComboBox6->setCurrentIndex(receiver::kStartFecIndex);
     Label1 = makeLabel(this, "Label1", QStringLiteral("Конвертор"), 272, 144);
     ComboBox5 = makeCombo(this, "ComboBox5",
                           {receiver::kLnbLinear, receiver::kLnbCircular, receiver::kLnbOther}, 400,
@@ -252,14 +252,14 @@ void TForm1::ComboBox3Change()
 
 void TForm1::ComboBox4Change()
 {
-    const auto line = transponders::splitTransponderLine(ComboBox4->currentText());
+    const transponders::LineFields line = transponders::fieldsForLine(ComboBox4->currentText());
     Edit1->setText(line.frequency);
-    if (const auto choice = transponders::polarizationFor(line.polarization)) {
-        ComboBox1->setCurrentIndex(choice->polarizationIndex);
-        ComboBox5->setCurrentIndex(choice->lnbIndex);
+    if (line.polarization) {
+        ComboBox1->setCurrentIndex(line.polarization->polarizationIndex);
+        ComboBox5->setCurrentIndex(line.polarization->lnbIndex);
     }
-    if (const auto entry = transponders::fecEntryFor(line.fec, line.system, line.comment))
-        ComboBox6->setCurrentIndex(*entry);
+    if (line.fecEntry)
+        ComboBox6->setCurrentIndex(*line.fecEntry);
     Edit2->setText(line.symbolRate);
 }
 

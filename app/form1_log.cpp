@@ -19,9 +19,8 @@ void TForm1::SpeedButton6Click()
         return;
     // As the lock, but with the log window, no page server, and the log timer.
     const platform::EndRequests before = tuneFromFields(TuningStart::Log);
-    Form7->ListBox1->addItem(QStringLiteral("Частота ") + Edit1->text());
-    Form7->ListBox1->addItem(QStringLiteral("Скорость ") + Edit2->text());
-    Form7->ListBox1->addItem(QStringLiteral("Поляризация ") + ComboBox1->currentText());
+    Form7->ListBox1->addItems(
+        monitor::logHeader(Edit1->text(), Edit2->text(), ComboBox1->currentText()));
     // A Stop handled during the tuning wins over starting the log timer.
     if (platform::endRequests().stops != before.stops)
         return;

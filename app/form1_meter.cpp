@@ -40,8 +40,9 @@ void TForm1::LMDHiTimer1Timer()
     // the live page; a library without them leaves both as they were.
     const std::optional<OrvantaSignalEx> figures = receiver::QuerySignalEx(DeviceLibrary);
 
-    Form5->LMDGraphicLabel1->setColor(monitor::levelColour(l));
-    Form5->LMDGraphicLabel2->setColor(monitor::qualityColour(q));
+    const auto qcolor = [](monitor::Colour c) { return QColor(c.r, c.g, c.b); };
+    Form5->LMDGraphicLabel1->setColor(qcolor(monitor::levelColour(l)));
+    Form5->LMDGraphicLabel2->setColor(qcolor(monitor::qualityColour(q)));
     Form5->LMDGraphicLabel1->move(monitor::levelLeft(l), Form5->LMDGraphicLabel1->y());
     Form5->LMDGraphicLabel2->move(monitor::qualityLeft(q), Form5->LMDGraphicLabel2->y());
     Form5->LMDGraphicLabel2->setText(QString::number(q));

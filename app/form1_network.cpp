@@ -39,15 +39,7 @@ void TForm1::writePage(int quality, int level)
 
 void TForm1::publishLive(int quality, int level, const std::optional<OrvantaSignalEx> &figures)
 {
-    monitor::LiveReading r;
-    r.quality = quality;
-    r.level = level;
-    r.timeMs = QDateTime::currentMSecsSinceEpoch();
-    r.frequencyMHz = TuneFrequency;
-    r.symbolRateKs = TuneSymbolRate;
-    r.polarization = TunePolarization;
-    r.lofMHz = TuneLof;
-    r.fecCode = TuneFecCode;
-    r.extended = figures;
+    const monitor::LiveReading r =
+        monitor::liveReadingFor(quality, level, MainWindowTuning, figures);
     IdHTTPServer1->publish(r);
 }

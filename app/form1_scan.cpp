@@ -106,7 +106,7 @@ void TForm1::scanLine(int i, scan::CaughtTable &caught)
     const receiver::Reading reading =
         scan::measureScanPoint(DeviceLibrary, tuning, [this] { return CheckBox1->isChecked(); });
 
-    if (!CheckBox2->isChecked() || reading.quality != 0)
+    if (scan::listedInReport(reading.quality, CheckBox2->isChecked()))
         Form2->addLine(scan::resultLine(line, reading.quality, reading.level));
     if (reading.quality > 0)
         caught.add(QString::number(tuning.frequencyMHz), reading.quality);

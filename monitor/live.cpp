@@ -6,6 +6,12 @@
 #include <QFile>
 #include <cmath>
 
+// The page is a resource of a static library: bring it in explicitly.
+static void initLiveResources()
+{
+    Q_INIT_RESOURCE(live);
+}
+
 namespace monitor {
 namespace {
 
@@ -37,6 +43,22 @@ QByteArray jsonText(const QString &s)
 }
 
 } // namespace
+
+LiveReading liveReadingFor(int quality, int level, const receiver::Tuning &tuning,
+                           const std::optional<OrvantaSignalEx> &figures)
+{
+    LiveReading r;
+    r.quality = quality;
+    r.level = level;
+    r.timeMs = QDateTime::currentMSecsSinceEpoch();
+    r.frequencyMHz = tuning.frequencyMHz;
+    r.symbolRateKs = tuning.symbolRateKs;
+    r.polarization = tuning.polarization;
+    r.lofMHz = tuning.lofMHz;
+    r.fecCode = tuning.fecCode;
+    r.extended = figures;
+    return r;
+}
 
 bool isLocked(const LiveReading &reading)
 {
@@ -81,8 +103,35 @@ QByteArray liveJson(const LiveReading &r)
         if (has(f, ORVANTA_VALID_UNCORRECTED))
             j += ",\"uncorrectedBlocks\":" + QByteArray::number(quint64(f.uncorrectedBlocks));
     }
+    j += transponderJson(r.transponder);
     j += '}';
     return j;
+}
+
+QByteArray transponderJson(const LiveTransponder &t)
+{
+    if (t.satellite.isEmpty() && t.line.isEmpty())
+        return {};
+    // Names come from list files: quote whatever they hold.
+    const auto quoted = [](const QString &s) {
+        QByteArray out = "\"";
+        for (const char c : s.toUtf8()) {
+            if (c == '"' || c == '\\')
+                out += '\\', out += c;
+            else if (static_cast<unsigned char>(c) < 0x20)
+                out += "\\u00" +
+                       QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+            else
+                out += c;
+        }
+        return out + '"';
+    };
+    QByteArray j = ",\"transponder\":{\"line\":" + quoted(t.line);
+    if (!t.satellite.isEmpty())
+        j += ",\"satellite\":" + quoted(t.satellite);
+    if (t.lineNumber > 0)
+        j += ",\"lineNumber\":" + QByteArray::number(t.lineNumber);
+    return j + '}';
 }
 
 QByteArray noReadingJson()
@@ -93,6 +142,7 @@ QByteArray noReadingJson()
 const QByteArray &livePageBytes()
 {
     static const QByteArray page = [] {
+        initLiveResources();
         QFile f(QStringLiteral(":/live.html"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();

@@ -3,6 +3,7 @@
 // page itself for /live, and the level window's status line from the
 // receiver's own figures. Plain rules, no widgets.
 #include "devices/include/orvanta_receiver_ext.h"
+#include "receiver/tuningvalue.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +11,15 @@
 #include <optional>
 
 namespace monitor {
+
+// Which transponder the meter is locked on, where the front end knows it: the
+// satellite and the line of its list, or a line typed.
+struct LiveTransponder
+{
+    QString satellite;
+    int lineNumber = 0; // from 1; 0 when not from a list
+    QString line;
+};
 
 // One meter tick as the live page sees it.
 struct LiveReading
@@ -24,7 +34,12 @@ struct LiveReading
     int lofMHz = 0;
     std::uint8_t fecCode = 0;
     std::optional<OrvantaSignalEx> extended; // when the library offers its own figures
+    LiveTransponder transponder;
 };
+
+// A tick's reading on `tuning`, timed now; the tick number is the server's.
+LiveReading liveReadingFor(int quality, int level, const receiver::Tuning &tuning,
+                           const std::optional<OrvantaSignalEx> &figures);
 
 // Locked as far as we can tell: the library's lock flag when it gives its
 // flags, else a quality above 0 (a signal found).
@@ -33,6 +48,10 @@ bool isLocked(const LiveReading &reading);
 // The reading as one JSON object. The extended figures appear only where the
 // library marked them valid: an unknown figure is absent, never zero.
 QByteArray liveJson(const LiveReading &reading);
+
+// The "transponder" member of the JSON (with its leading comma), empty when
+// nothing is known of it.
+QByteArray transponderJson(const LiveTransponder &t);
 
 // What /live.json answers before the first reading.
 QByteArray noReadingJson();

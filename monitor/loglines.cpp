@@ -18,6 +18,14 @@ QString logTimestamp(const QDateTime &when, const QLocale &locale)
            locale.toString(when.time(), timeFormat.trimmed());
 }
 
+QStringList logHeader(const QString &frequencyText, const QString &symbolRateText,
+                      const QString &polarizationText)
+{
+    return {QStringLiteral("Частота ") + frequencyText,
+            QStringLiteral("Скорость ") + symbolRateText,
+            QStringLiteral("Поляризация ") + polarizationText};
+}
+
 QString logLine(const QDateTime &when, const QLocale &locale, int level, int quality)
 {
     return logTimestamp(when, locale) + QStringLiteral(" Уровень сигнала ") +

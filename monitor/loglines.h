@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace monitor {
@@ -10,6 +11,11 @@ namespace monitor {
 // Short date and long time of `locale` without a time zone, as the user's
 // regional settings show them, e.g. "09.12.2025 15:50:07" in a Russian locale.
 QString logTimestamp(const QDateTime &when, const QLocale &locale);
+
+// The three lines a log starts with: frequency, symbol rate and polarization
+// as the fields show them.
+QStringList logHeader(const QString &frequencyText, const QString &symbolRateText,
+                      const QString &polarizationText);
 
 // One measurement line: timestamp, then the level L and the quality Q.
 QString logLine(const QDateTime &when, const QLocale &locale, int level, int quality);

@@ -4,29 +4,29 @@ namespace monitor {
 namespace {
 
 // The tests run in this order, each later one overriding the earlier.
-QColor band(int v, QColor colour)
+Colour band(int v, Colour colour)
 {
     if (v > 30)
-        colour = QColor(255, 0, 0);
+        colour = Colour{255, 0, 0};
     if (v > 33)
-        colour = QColor(0, 128, 0);
+        colour = Colour{0, 128, 0};
     if (v >= 50)
-        colour = QColor(0, 0, 255);
+        colour = Colour{0, 0, 255};
     if (v > 57)
-        colour = QColor(128, 0, 128);
+        colour = Colour{128, 0, 128};
     return colour;
 }
 
 } // namespace
 
-QColor levelColour(int level)
+Colour levelColour(int level)
 {
-    return band(level, QColor(0, 0, 0));
+    return band(level, Colour{0, 0, 0});
 }
 
-QColor qualityColour(int quality)
+Colour qualityColour(int quality)
 {
-    return band(quality, QColor(255, 0, 0));
+    return band(quality, Colour{255, 0, 0});
 }
 
 int levelLeft(int level)

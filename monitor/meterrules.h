@@ -1,14 +1,22 @@
 #pragma once
 // The live meter's rules: colour bands, placing of the two numbers and the
 // choice of sound clips, all from the tick's reading alone.
-#include <QColor>
+#include <cstdint>
 
 namespace monitor {
 
+// A colour as red, green and blue; plain so that front ends without a
+// display (the terminal meter) use the same bands.
+struct Colour
+{
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Colour &) const = default;
+};
+
 // Colour of the level number (black up to 30) and of the quality number (red
 // up to 30); above that both share the bands red, green, blue, purple.
-QColor levelColour(int level);
-QColor qualityColour(int quality);
+Colour levelColour(int level);
+Colour qualityColour(int quality);
 
 // Left edge of each number: three digits need the wider start.
 int levelLeft(int level);

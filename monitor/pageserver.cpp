@@ -279,10 +279,11 @@ public:
     explicit PageHttpServer(std::shared_ptr<LiveBoard> board) : m_board(std::move(board)) {}
 
     // Returns the bound port, or 0 with `error` set.
-    quint16 listenOn(quint16 port, const PageServer::Limits &limits, QString *error)
+    quint16 listenOn(const QHostAddress &address, quint16 port, const PageServer::Limits &limits,
+                     QString *error)
     {
         auto *tcp = new GuardedTcpServer(this, limits);
-        if (!tcp->listen(QHostAddress::Any, port)) {
+        if (!tcp->listen(address, port)) {
             switch (tcp->serverError()) {
             case QAbstractSocket::AddressInUseError:
                 *error = systemText(EADDRINUSE);
@@ -392,7 +393,7 @@ void PageServer::setLimits(const Limits &limits)
     m_limits = limits;
 }
 
-void PageServer::start(quint16 port)
+void PageServer::start(quint16 port, const QHostAddress &address)
 {
     if (m_port != 0)
         return;
@@ -410,7 +411,7 @@ void PageServer::start(quint16 port)
         m_http,
         [&] {
             platform::takeOver(this);
-            bound = m_http->listenOn(port, m_limits, &error);
+            bound = m_http->listenOn(address, port, m_limits, &error);
             platform::handOff(this);
         },
         Qt::BlockingQueuedConnection);

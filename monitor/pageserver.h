@@ -3,6 +3,7 @@
 // whatever the path, except /live (the phone page) and /live.json (the latest
 // reading). It runs on a thread of its own, so it keeps answering while the
 // user-interface thread waits on the receiver.
+#include <QHostAddress>
 #include <QObject>
 #include <QThread>
 #include <cstdint>
@@ -37,9 +38,10 @@ public:
     explicit PageServer(QObject *parent = nullptr);
     ~PageServer() override;
 
-    // Listens on all local addresses (IPv4 and IPv6) at `port`; nothing when
-    // already listening. Raises platform::Error with the system's text.
-    void start(quint16 port);
+    // Listens on `address` (all local addresses, IPv4 and IPv6, by default) at
+    // `port`; nothing when already listening. Raises platform::Error with the
+    // system's text.
+    void start(quint16 port, const QHostAddress &address = QHostAddress::Any);
     // Stops listening and closes every connection.
     void stop();
     bool isActive() const;

@@ -1,54 +1,33 @@
 #include "platform/dialogs.h"
 
-#include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <cstdio>
 
 namespace platform {
 namespace {
 
-class QtDialogs : public Dialogs
+// Until the windows put theirs in place (useWidgetDialogs), and in the
+// command without a display: messages on stderr, saves cancelled.
+class TextDialogs : public Dialogs
 {
 public:
-    void showMessage(const QString &text) override { createMessageBox(false, text)->exec(); }
-    void showError(const QString &text) override { createMessageBox(true, text)->exec(); }
+    void showMessage(const QString &text) override
+    {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+    void showError(const QString &text) override { showMessage(text); }
 
 protected:
-    std::optional<QString> askSaveFile(QWidget *parent, const SaveRequest &request) override
+    std::optional<QString> askSaveFile(QWidget *, const SaveRequest &) override
     {
-        QFileDialog dialog(parent);
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        // Saving replaces an existing file without a question.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-        if (!request.filter.isEmpty())
-            dialog.setNameFilter(request.filter);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return dialog.selectedFiles().constFirst();
+        return std::nullopt;
     }
 };
 
-QtDialogs &qtDialogs()
-{
-    static QtDialogs d;
-    return d;
-}
-
+Dialogs *g_default = nullptr;
 Dialogs *g_installed = nullptr;
 
 } // namespace
-
-std::unique_ptr<QMessageBox> createMessageBox(bool error, const QString &text)
-{
-    auto box = std::make_unique<QMessageBox>(error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                                             QApplication::applicationName(), text, QMessageBox::Ok,
-                                             QApplication::activeWindow());
-    box->setWindowFlag(Qt::WindowStaysOnTopHint);
-    return box;
-}
 
 std::optional<QString> Dialogs::saveFile(QWidget *parent, const SaveRequest &request)
 {
@@ -60,12 +39,22 @@ std::optional<QString> Dialogs::saveFile(QWidget *parent, const SaveRequest &req
 
 Dialogs &dialogs()
 {
-    return g_installed ? *g_installed : qtDialogs();
+    if (g_installed)
+        return *g_installed;
+    if (g_default)
+        return *g_default;
+    static TextDialogs text;
+    return text;
 }
 
 void setDialogs(Dialogs *d)
 {
     g_installed = d;
+}
+
+void setDefaultDialogs(Dialogs *d)
+{
+    g_default = d;
 }
 
 QString withDefaultSuffix(const QString &name, const QString &suffix)

@@ -34,10 +34,16 @@ protected:
     virtual std::optional<QString> askSaveFile(QWidget *parent, const SaveRequest &request) = 0;
 };
 
-// The dialogs in use: Qt's own unless a test installed others.
+// The dialogs in use: those a test installed, else the default ones (Qt's
+// own once the windows called useWidgetDialogs(), plain text on stderr
+// before that and in the command without a display).
 Dialogs &dialogs();
-// Installs `d` (not owned); nullptr restores Qt's dialogs.
+// Installs `d` (not owned); nullptr restores the default.
 void setDialogs(Dialogs *d);
+// The default behind dialogs() (not owned); nullptr: text on stderr.
+void setDefaultDialogs(Dialogs *d);
+// Makes Qt's message boxes and save dialogs the default (the windows do).
+void useWidgetDialogs();
 
 // The message box the real dialogs show: the application's title, the active
 // window as parent, and above every window of the program (the level window

@@ -27,6 +27,9 @@ struct FecSetting
     FecSystem system;
 };
 
+// The FEC list's entry when the program starts ("DVB-S 3/4").
+inline constexpr int kStartFecIndex = 2;
+
 // The 19 settings in list order.
 std::span<const FecSetting> fecSettings();
 

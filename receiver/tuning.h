@@ -15,6 +15,10 @@ inline const QString kLnbLinear = QStringLiteral("Линейный");
 inline const QString kLnbCircular = QStringLiteral("Круговой");
 inline const QString kLnbOther = QStringLiteral("Другой");
 
+// Polarization list texts, by polarization index (0 vertical, 1 horizontal).
+inline const QStringList kPolarizationTexts = {QStringLiteral("Вертикальная"),
+                                               QStringLiteral("Горизонтальная")};
+
 // The local oscillator for `frequencyMHz`: 10600 above 11700, else 9750; 5150
 // below 10000; 10750 for a circular LNB; the typed value for "Другой" when
 // `customLofText` is not empty (raises ConvertError when it is not a number).

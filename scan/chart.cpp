@@ -22,6 +22,16 @@
 #include <algorithm>
 
 namespace scan {
+
+QColor barColour(int quality)
+{
+    if (quality <= 40)
+        return QColor(255, 0, 0);
+    if (quality <= 55)
+        return QColor(0, 0, 255);
+    return QColor(0, 128, 0);
+}
+
 namespace {
 
 QFont arialPx(int pixels, bool bold = false)

@@ -21,6 +21,9 @@ class QValueAxis;
 
 namespace scan {
 
+// Bar colour by quality: red up to 40, blue 41 to 55, green from 56.
+QColor barColour(int quality);
+
 struct Bar
 {
     int x = 0;     // position on the bottom axis

@@ -43,4 +43,9 @@ receiver::Reading measureScanPoint(receiver::LibraryHandle library, receiver::Tu
     return mean;
 }
 
+bool listedInReport(int quality, bool caughtOnly)
+{
+    return !caughtOnly || quality != 0;
+}
+
 } // namespace scan

@@ -24,4 +24,7 @@ receiver::Tuning scanLineTuning(const QString &line, int &fecIndex, const QStrin
 receiver::Reading measureScanPoint(receiver::LibraryHandle library, receiver::Tuning &tuning,
                                    const std::function<bool()> &higherAccuracy);
 
+// Whether the report lists a line: every line, or only the caught ones.
+bool listedInReport(int quality, bool caughtOnly);
+
 } // namespace scan

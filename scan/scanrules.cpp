@@ -76,15 +76,6 @@ QList<BarPlace> barPlaces(int caught)
     return places;
 }
 
-QColor barColour(int quality)
-{
-    if (quality <= 40)
-        return QColor(255, 0, 0);
-    if (quality <= 55)
-        return QColor(0, 0, 255);
-    return QColor(0, 128, 0);
-}
-
 int chartFileCount(int caughtCount)
 {
     if (caughtCount <= 60)

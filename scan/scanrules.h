@@ -1,8 +1,8 @@
 #pragma once
 // The plain rules of the satellite scan, its report and its charts: result
 // lines, averaging, the caught table, how caught transponders spread over
-// the three charts, bar colours and the names of saved chart images.
-#include <QColor>
+// the three charts and the names of saved chart images (bar colours are the
+// chart's, scan/chart.h).
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,9 +60,6 @@ struct BarPlace
 BarPlace barPlace(int j, int chartSize);
 // The places of every bar of `caught` bars, in order.
 QList<BarPlace> barPlaces(int caught);
-
-// Bar colour by quality: red up to 40, blue 41 to 55, green from 56.
-QColor barColour(int quality);
 
 // How many chart images a save writes for `caughtCount`: one up to 60, two up
 // to 120, three above.

@@ -42,7 +42,7 @@ mkdir -p "$work/debian"
 printf 'Source: orvanta\n\nPackage: orvanta\nArchitecture: any\n' >"$work/debian/control"
 shlibs=$(cd "$work" && dpkg-shlibdeps -O -e orvanta/usr/lib/orvanta/orvanta \
     -e orvanta/usr/lib/orvanta/DWUSBAPI.dll -e orvanta/usr/lib/orvanta/demo/DWUSBAPI.dll \
-    -e orvanta/usr/bin/orvanta-import-dvbv5 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+    -e orvanta/usr/bin/orvanta-import-dvbv5 -e orvanta/usr/lib/orvanta/orvanta-cli 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$shlibs" ] || { echo "make-deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
 mkdir -p "$stage/DEBIAN"
@@ -68,10 +68,15 @@ Description: satellite dish alignment and DVB-S/S2 signal meter
  The package includes a simulated receiver for trying the program without
  hardware, and converts the DVB-S tables of dtv-scan-tables into satellite
  lists on the first start. The user interface is in Russian.
+ .
+ orvanta-cli does the same without a display, from a terminal or as a
+ service (not enabled by default) that serves the live page to a phone.
 EOF
 install -m 0755 packaging/postinst "$stage/DEBIAN/postinst"
+# The service's settings are the administrator's: kept across upgrades.
+printf '/etc/default/orvanta-cli\n' >"$stage/DEBIAN/conffiles"
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
-chmod 0644 "$stage/DEBIAN/md5sums" "$stage/DEBIAN/control"
+chmod 0644 "$stage/DEBIAN/md5sums" "$stage/DEBIAN/control" "$stage/DEBIAN/conffiles"
 
 rm -f "$deb"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null

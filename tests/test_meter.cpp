@@ -26,6 +26,11 @@ namespace {
 const QColor kBlack(0, 0, 0), kRed(255, 0, 0), kGreen(0, 128, 0), kBlue(0, 0, 255),
     kPurple(128, 0, 128);
 
+QColor qcolor(monitor::Colour c)
+{
+    return QColor(c.r, c.g, c.b);
+}
+
 void startMeter(ProgramFixture &f)
 {
     Form1->Edit1->setText(QStringLiteral("11766"));
@@ -92,8 +97,8 @@ void TestMeter::colourBands()
     QFETCH(int, value);
     QFETCH(QColor, level);
     QFETCH(QColor, quality);
-    QCOMPARE(monitor::levelColour(value), level);
-    QCOMPARE(monitor::qualityColour(value), quality);
+    QCOMPARE(qcolor(monitor::levelColour(value)), level);
+    QCOMPARE(qcolor(monitor::qualityColour(value)), quality);
 }
 
 void TestMeter::placing_data()

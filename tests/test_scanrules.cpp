@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 #include "receiver/tuning.h"
+#include "scan/chart.h"
 #include "scan/scanmeasure.h"
 #include "scan/scanrules.h"
 #include "tests/support/testmain.h"

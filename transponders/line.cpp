@@ -54,6 +54,17 @@ std::optional<PolarizationChoice> polarizationFor(const QString &letter)
     return std::nullopt;
 }
 
+LineFields fieldsForLine(const QString &line)
+{
+    const TransponderLine split = splitTransponderLine(line);
+    LineFields f;
+    f.frequency = split.frequency;
+    f.symbolRate = split.symbolRate;
+    f.polarization = polarizationFor(split.polarization);
+    f.fecEntry = fecEntryFor(split.fec, split.system, split.comment);
+    return f;
+}
+
 int scanPolarizationIndex(const QString &letter)
 {
     return letter == QLatin1String("H") || letter == QLatin1String("L") ? 1 : 0;

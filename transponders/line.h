@@ -28,6 +28,19 @@ struct PolarizationChoice
 };
 std::optional<PolarizationChoice> polarizationFor(const QString &letter);
 
+// What choosing a line in the main window's transponder list puts into its
+// fields: the frequency and symbol rate texts, and the polarization,
+// converter and FEC entries where the line names them (nothing: the entry
+// stays as it was).
+struct LineFields
+{
+    QString frequency;
+    QString symbolRate;
+    std::optional<PolarizationChoice> polarization;
+    std::optional<int> fecEntry;
+};
+LineFields fieldsForLine(const QString &line);
+
 // The scan's rule: "V" or "R" gives 0, "H" or "L" gives 1, anything else 0.
 int scanPolarizationIndex(const QString &letter);
 

@@ -7,6 +7,8 @@ extern "C" {
 // "TuneSatChannel 27500 11766 1 10600" (symbol rate, frequency, polarization,
 // LOF), "QuerySignal", "ReleaseDevCtl". Lines end with '\n'. Only the newest
 // 100 000 lines are kept. The text stays valid until the next control call.
+// With the environment variable ORVANTA_SIM_JOURNAL naming a file, every line
+// is also appended there as it happens (tests of a program run as a process).
 const char *Sim_Journal(void);
 void Sim_ClearJournal(void);
 // 0 stops journaling (long benchmarks), anything else resumes it.

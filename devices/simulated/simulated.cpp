@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -56,10 +58,27 @@ State &state()
     return s;
 }
 
+// Tests that run a program as a process of its own read the journal from the
+// file ORVANTA_SIM_JOURNAL names: every line is appended and flushed as it
+// is noted, so the file is whole even when the process is killed.
+void noteInFile(const std::string &line)
+{
+    static std::FILE *file = [] {
+        const char *path = std::getenv("ORVANTA_SIM_JOURNAL");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    if (!file)
+        return;
+    std::fputs(line.c_str(), file);
+    std::fputc('\n', file);
+    std::fflush(file);
+}
+
 void note(State &s, std::string line)
 {
     if (!s.journaling)
         return;
+    noteInFile(line);
     if (s.journal.size() >= kJournalLines)
         s.journal.pop_front();
     s.journal.push_back(std::move(line));

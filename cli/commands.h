@@ -1,0 +1,44 @@
+#pragma once
+// The subcommands. Each returns the exit status, or raises Failure (1),
+// UsageError (2) or platform::EndRequested (a signal came).
+#include "cli/options.h"
+#include "receiver/tuning.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace cli {
+
+// One satellite list of the working folder.
+struct Satellite
+{
+    QString name; // as the main window's satellite list shows it
+    QString file;
+    QByteArray nativePath;
+};
+QList<Satellite> satellites();
+// By its name or its file name; raises UsageError naming --sat.
+Satellite findSatellite(const QString &nameOrFile);
+
+// The transponder as the main window's fields would hold it after choosing
+// the same list line (or typing the same values).
+struct ChosenTransponder
+{
+    QString frequency;  // Edit1
+    QString symbolRate; // Edit2
+    int polarizationIndex = 0;
+    receiver::TuningFields fields;
+    QString description; // satellite and line, or the line typed
+    QString satellite;
+    int lineNumber = 0; // from 1; 0 when not from a list
+    QString lineText;
+};
+ChosenTransponder chooseTransponder(const Options &options);
+
+int runLists(const Options &options);
+int runMeter(const Options &options);
+int runScan(const Options &options);
+int runFec(const Options &options);
+int runBlind(const Options &options);
+
+} // namespace cli

@@ -1,0 +1,218 @@
+// The meter: the main window's lock, then a reading every 800 ms on the
+// terminal's display or as plain lines, the page server's pages and the
+// signal log beside it.
+#include "cli/commands.h"
+#include "cli/display.h"
+#include "cli/session.h"
+#include "monitor/live.h"
+#include "monitor/loglines.h"
+#include "monitor/page.h"
+#include "monitor/pageserver.h"
+#include "platform/cp1251.h"
+#include "platform/errors.h"
+#include "platform/textfile.h"
+#include "platform/wait.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+
+#include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace cli {
+namespace {
+
+constexpr double kTickMs = 800;
+constexpr double kLogMs = 10000;
+
+void write(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The signal log file: each line goes out whole as it comes, in the log's
+// own format (Windows-1251, CR LF), so the file is complete at any moment.
+class LogFile
+{
+public:
+    explicit LogFile(const QString &path) : m_file(path)
+    {
+        if (!path.isEmpty() && !m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw Failure{
+                QStringLiteral("--log: cannot open %1: %2").arg(path, m_file.errorString())};
+    }
+    bool active() const { return m_file.isOpen(); }
+    void add(const QString &line)
+    {
+        if (!active())
+            return;
+        const QByteArray bytes = platform::toCp1251(line) + "\r\n";
+        if (m_file.write(bytes) != bytes.size() || !m_file.flush())
+            throw Failure{QStringLiteral("--log: %1").arg(m_file.errorString())};
+    }
+
+private:
+    QFile m_file;
+};
+
+QString plainTime()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QByteArray csvTenths(const std::optional<OrvantaSignalEx> &f, unsigned bit, std::int32_t v)
+{
+    if (!f || !(f->valid & bit))
+        return {};
+    return QByteArray::number(v / 10.0, 'f', 1);
+}
+
+} // namespace
+
+int runMeter(const Options &o)
+{
+    enterWorkdir(o);
+    const ChosenTransponder t = chooseTransponder(o);
+    const Format format =
+        o.format.value_or(::isatty(STDOUT_FILENO) ? Format::Screen : Format::Text);
+    LogFile log(o.logFile);
+    Receiver rx(o);
+
+    monitor::PageServer server;
+    if (o.serve) {
+        QHostAddress address(QHostAddress::Any);
+        if (!o.serveAddress.isEmpty() && !address.setAddress(o.serveAddress))
+            throw UsageError{QStringLiteral("--serve: '%1' is not an address").arg(o.serveAddress)};
+        try {
+            server.start(o.servePort, address);
+        } catch (const platform::Error &e) {
+            throw Failure{QStringLiteral("--serve: %1").arg(e.message())};
+        }
+        std::fprintf(stderr, "orvanta-cli: live page on http://%s:%u/live\n",
+                     o.serveAddress.isEmpty() ? "<this-host>" : qPrintable(o.serveAddress),
+                     unsigned(server.port()));
+    }
+
+    // The lock, as the main window's: tuning values from the fields, then the
+    // tuning sequence with its message point.
+    receiver::Tuning tuning;
+    receiver::readTuningParameters(tuning, t.frequency, t.symbolRate, t.polarizationIndex);
+    receiver::Reading lockReading;
+    receiver::TuningSequence(rx.handle(), t.fields, tuning, lockReading);
+    if (log.active())
+        for (const QString &line : monitor::logHeader(
+                 t.frequency, t.symbolRate, receiver::kPolarizationTexts[t.polarizationIndex]))
+            log.add(line);
+
+    const ColourDepth depth = colourDepthFromEnvironment();
+    MeterView view;
+    view.transponder = t.description;
+    view.footer = QStringLiteral("Ctrl-C: конец") +
+                  (o.bell ? QStringLiteral("   звук: сигнал терминала") : QString());
+    const auto drawScreen = [&] {
+        winsize ws{};
+        int columns = 80, rows = 24;
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+            columns = ws.ws_col, rows = ws.ws_row;
+        write(renderScreen(view, columns, rows, depth));
+    };
+    if (format == Format::Screen) {
+        setTerminalRestore(kLeaveScreen);
+        write(kEnterScreen);
+    }
+    if (format == Format::Csv)
+        write("time,tick,quality,level,locked,cn_db,level_dbm\n");
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto now = [&] { return clock.nsecsElapsed() / 1e6 * timeDivisor(); };
+    double nextTick = kTickMs, nextLog = kLogMs;
+    std::uint64_t tick = 0;
+    try {
+        for (;;) {
+            pause(std::min(nextTick, log.active() ? nextLog : nextTick) - now(),
+                  format == Format::Screen);
+            if (takeResize() && format == Format::Screen && tick > 0)
+                drawScreen();
+            if (log.active() && now() >= nextLog) {
+                platform::processMessages();
+                receiver::Reading r;
+                receiver::QuerySignal(rx.handle(), r);
+                log.add(monitor::logLine(monitor::logClock(), QLocale(), r.level, r.quality));
+                // As the window's timers: the next interval counts from the
+                // end of this tick, so a slow receiver never brings a burst.
+                nextLog = now() + kLogMs;
+            }
+            if (now() < nextTick)
+                continue;
+            platform::processMessages();
+            receiver::Reading r;
+            receiver::QuerySignal(rx.handle(), r);
+            const std::optional<OrvantaSignalEx> figures = receiver::QuerySignalEx(rx.handle());
+
+            monitor::LiveReading live =
+                monitor::liveReadingFor(r.quality, r.level, tuning, figures);
+            live.tick = ++tick;
+            live.transponder = {t.satellite, t.lineNumber, t.lineText};
+            if (o.serve) {
+                platform::writeFileAtomically(monitor::kPageFileName,
+                                              monitor::pageBytes(r.quality, r.level));
+                server.publish(live);
+            }
+            const bool locked = monitor::isLocked(live);
+            switch (format) {
+            case Format::Screen:
+                view.quality = r.quality;
+                view.level = r.level;
+                view.locked = locked;
+                view.figures =
+                    figures ? monitor::statusLineText(*figures, tuning.polarization, tuning.lofMHz)
+                            : QString();
+                drawScreen();
+                if (o.bell) {
+                    const monitor::ClipChoice clips = monitor::clipsFor(r.quality);
+                    if (clips.fair || clips.good)
+                        write("\a");
+                }
+                break;
+            case Format::Text:
+                write((plainTime() + QStringLiteral("  L %1  Q %2   ").arg(r.level).arg(r.quality) +
+                       (figures
+                            ? monitor::statusLineText(*figures, tuning.polarization, tuning.lofMHz)
+                            : (locked ? QStringLiteral("LOCK") : QStringLiteral("NO LOCK"))))
+                          .toUtf8() +
+                      '\n');
+                break;
+            case Format::Json:
+                write(monitor::liveJson(live) + '\n');
+                break;
+            case Format::Csv:
+                write(QDateTime::fromMSecsSinceEpoch(live.timeMs, Qt::UTC)
+                          .toString(Qt::ISODateWithMs)
+                          .toUtf8() +
+                      ',' + QByteArray::number(tick) + ',' + QByteArray::number(r.quality) + ',' +
+                      QByteArray::number(r.level) + ',' + (locked ? "1" : "0") + ',' +
+                      csvTenths(figures, ORVANTA_VALID_CN, figures ? figures->cnDeciDb : 0) + ',' +
+                      csvTenths(figures, ORVANTA_VALID_LEVEL_DBM,
+                                figures ? figures->levelDeciDbm : 0) +
+                      '\n');
+                break;
+            }
+            nextTick = now() + kTickMs;
+        }
+    } catch (...) {
+        if (format == Format::Screen) {
+            write(kLeaveScreen);
+            setTerminalRestore(nullptr);
+        }
+        if (o.serve)
+            server.stop();
+        throw;
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,319 @@
+#include "cli/options.h"
+
+#include "platform/convert.h"
+#include "scan/blindrules.h"
+
+#include <QMap>
+#include <functional>
+
+namespace cli {
+namespace {
+
+enum Applies : unsigned {
+    kLists = 1u << 0,
+    kMeter = 1u << 1,
+    kScan = 1u << 2,
+    kFec = 1u << 3,
+    kBlind = 1u << 4,
+    kReceiver = kMeter | kScan | kFec | kBlind,
+    kAll = kLists | kReceiver,
+    kTransponder = kMeter | kFec,
+};
+
+const QMap<QString, Command> &commands()
+{
+    static const QMap<QString, Command> c{
+        {QStringLiteral("lists"), Command::Lists}, {QStringLiteral("meter"), Command::Meter},
+        {QStringLiteral("scan"), Command::Scan},   {QStringLiteral("fec"), Command::Fec},
+        {QStringLiteral("blind"), Command::Blind},
+    };
+    return c;
+}
+
+unsigned bitOf(Command c)
+{
+    switch (c) {
+    case Command::Lists:
+        return kLists;
+    case Command::Meter:
+        return kMeter;
+    case Command::Scan:
+        return kScan;
+    case Command::Fec:
+        return kFec;
+    case Command::Blind:
+        return kBlind;
+    default:
+        return 0;
+    }
+}
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw UsageError{message};
+}
+
+int wholeNumber(const QString &option, const QString &value)
+{
+    int n = 0;
+    if (!platform::tryStrToInt(value, n))
+        fail(QStringLiteral("%1: '%2' is not a whole number").arg(option, value));
+    return n;
+}
+
+void checkWhole(const QString &option, const QString &value)
+{
+    wholeNumber(option, value);
+}
+
+void parseServe(Options &o, const QString &value)
+{
+    QString port = value;
+    const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        o.serveAddress = value.left(colon);
+        if (o.serveAddress.startsWith(QLatin1Char('[')) &&
+            o.serveAddress.endsWith(QLatin1Char(']')))
+            o.serveAddress = o.serveAddress.mid(1, o.serveAddress.size() - 2);
+        port = value.mid(colon + 1);
+    }
+    bool ok = false;
+    const uint n = port.toUInt(&ok);
+    if (!ok || n > 65535)
+        fail(QStringLiteral("--serve: '%1' is not a port (0 to 65535)").arg(value));
+    o.serve = true;
+    o.servePort = quint16(n);
+}
+
+struct OptionRule
+{
+    unsigned applies;
+    bool takesValue;
+    std::function<void(Options &, const QString &)> apply;
+};
+
+QMap<QString, OptionRule> optionRules()
+{
+    auto text = [](QString Options::*field) {
+        return [field](Options &o, const QString &v) { o.*field = v; };
+    };
+    auto flag = [](bool Options::*field) {
+        return [field](Options &o, const QString &) { o.*field = true; };
+    };
+    QMap<QString, OptionRule> s;
+    s[QStringLiteral("--workdir")] = {kAll, true, text(&Options::workdir)};
+    s[QStringLiteral("--library")] = {kReceiver, true, text(&Options::library)};
+    s[QStringLiteral("--demo")] = {kReceiver, false, flag(&Options::demo)};
+    s[QStringLiteral("--sat")] = {kLists | kTransponder | kScan, true, text(&Options::satellite)};
+    s[QStringLiteral("--line")] = {kTransponder, true, [](Options &o, const QString &v) {
+                                       const int n = wholeNumber(QStringLiteral("--line"), v);
+                                       if (n < 1)
+                                           fail(QStringLiteral("--line: lines count from 1"));
+                                       o.lineNumber = n;
+                                   }};
+    s[QStringLiteral("--transponder")] = {kTransponder, true, text(&Options::transponder)};
+    s[QStringLiteral("--freq")] = {kTransponder, true, [](Options &o, const QString &v) {
+                                       checkWhole(QStringLiteral("--freq"), v);
+                                       o.frequency = v;
+                                   }};
+    s[QStringLiteral("--sr")] = {kTransponder, true, [](Options &o, const QString &v) {
+                                     checkWhole(QStringLiteral("--sr"), v);
+                                     o.symbolRate = v;
+                                 }};
+    s[QStringLiteral("--pol")] = {kTransponder | kBlind, true, [](Options &o, const QString &v) {
+                                      o.polarization = v;
+                                      o.blindPolarization = v;
+                                  }};
+    s[QStringLiteral("--fec")] = {kTransponder | kBlind, true, text(&Options::fec)};
+    s[QStringLiteral("--lnb")] = {kTransponder | kScan, true, [](Options &o, const QString &v) {
+                                      int lof = 0;
+                                      if (v != QLatin1String("universal") &&
+                                          v != QLatin1String("circular") &&
+                                          !platform::tryStrToInt(v, lof))
+                                          fail(QStringLiteral("--lnb: '%1' is not universal, "
+                                                              "circular or a LOF in MHz")
+                                                   .arg(v));
+                                      o.lnb = v.trimmed();
+                                  }};
+    s[QStringLiteral("--diseqc")] = {kReceiver & ~kBlind, true, [](Options &o, const QString &v) {
+                                         const QString u = v.toUpper();
+                                         if (u.size() != 1 || u[0] < QLatin1Char('A') ||
+                                             u[0] > QLatin1Char('D'))
+                                             fail(QStringLiteral("--diseqc: '%1' is not a port A "
+                                                                 "to D")
+                                                      .arg(v));
+                                         o.diseqcPort = u[0].unicode() - 'A' + 1;
+                                     }};
+    s[QStringLiteral("--format")] = {kMeter, true, [](Options &o, const QString &v) {
+                                         if (v == QLatin1String("text"))
+                                             o.format = Format::Text;
+                                         else if (v == QLatin1String("json"))
+                                             o.format = Format::Json;
+                                         else if (v == QLatin1String("csv"))
+                                             o.format = Format::Csv;
+                                         else
+                                             fail(QStringLiteral("--format: '%1' is not text, "
+                                                                 "json or csv")
+                                                      .arg(v));
+                                     }};
+    s[QStringLiteral("--serve")] = {kMeter, true, parseServe};
+    s[QStringLiteral("--log")] = {kMeter, true, text(&Options::logFile)};
+    s[QStringLiteral("--bell")] = {kMeter, false, flag(&Options::bell)};
+    s[QStringLiteral("--accurate")] = {kScan, false, flag(&Options::accurate)};
+    s[QStringLiteral("--caught-only")] = {kScan, false, flag(&Options::caughtOnly)};
+    s[QStringLiteral("--save")] = {kScan, true, text(&Options::saveFile)};
+    s[QStringLiteral("--comment")] = {kScan, true, text(&Options::comment)};
+    s[QStringLiteral("--from")] = {kBlind, true, [](Options &o, const QString &v) {
+                                       checkWhole(QStringLiteral("--from"), v);
+                                       o.from = v;
+                                   }};
+    s[QStringLiteral("--to")] = {kBlind, true, [](Options &o, const QString &v) {
+                                     checkWhole(QStringLiteral("--to"), v);
+                                     o.to = v;
+                                 }};
+    // The window offers its steps from a list; so does the command.
+    auto step = [](const QString &option, QString Options::*field) {
+        return [option, field](Options &o, const QString &v) {
+            if (!scan::blindStepItems().contains(v.trimmed()))
+                fail(QStringLiteral("%1: '%2' is not one of the steps %3")
+                         .arg(option, v, scan::blindStepItems().join(QLatin1Char(','))));
+            o.*field = v.trimmed();
+        };
+    };
+    s[QStringLiteral("--step")] = {kBlind, true, step(QStringLiteral("--step"), &Options::step)};
+    s[QStringLiteral("--rate-step")] = {kBlind, true,
+                                        step(QStringLiteral("--rate-step"), &Options::rateStep)};
+    s[QStringLiteral("--rates")] = {kBlind, true, text(&Options::rates)};
+    return s;
+}
+
+QString commandName(Command c)
+{
+    return commands().key(c);
+}
+
+void checkCombination(const Options &o)
+{
+    const bool byLine = !o.satellite.isEmpty() || o.lineNumber;
+    const bool byText = !o.transponder.isEmpty();
+    const bool byFields = !o.frequency.isEmpty() || !o.symbolRate.isEmpty();
+    if (o.command == Command::Meter || o.command == Command::Fec) {
+        if (int(byLine) + int(byText) + int(byFields) != 1)
+            fail(QStringLiteral("give the transponder one way: --sat NAME --line N, "
+                                "--transponder TEXT, or --freq --pol --sr"));
+        if (byLine && (o.satellite.isEmpty() || !o.lineNumber))
+            fail(o.satellite.isEmpty() ? QStringLiteral("--line needs --sat NAME")
+                                       : QStringLiteral("--sat needs --line N"));
+        if (byFields &&
+            (o.frequency.isEmpty() || o.symbolRate.isEmpty() || o.polarization.isEmpty()))
+            fail(QStringLiteral("--freq, --pol and --sr go together"));
+        if (!byFields && !o.polarization.isEmpty())
+            fail(QStringLiteral("--pol goes with --freq and --sr"));
+        if (byFields) {
+            static const QStringList letters{QStringLiteral("V"), QStringLiteral("H"),
+                                             QStringLiteral("R"), QStringLiteral("L")};
+            if (!letters.contains(o.polarization))
+                fail(QStringLiteral("--pol: '%1' is not V, H, R or L").arg(o.polarization));
+        }
+    }
+    if (o.command == Command::Scan && o.satellite.isEmpty())
+        fail(QStringLiteral("scan needs --sat NAME"));
+    if (o.command == Command::Blind) {
+        static const QStringList pols{QStringLiteral("V"), QStringLiteral("H"),
+                                      QStringLiteral("both")};
+        if (!pols.contains(o.blindPolarization))
+            fail(QStringLiteral("--pol: '%1' is not V, H or both").arg(o.blindPolarization));
+    }
+    if (o.demo && !o.library.isEmpty())
+        fail(QStringLiteral("--demo and --library exclude each other"));
+}
+
+} // namespace
+
+Options parseOptions(const QStringList &arguments)
+{
+    Options o;
+    const QMap<QString, OptionRule> all = optionRules();
+    QList<std::pair<QString, QString>> given; // option, value, checked once the command is known
+    bool haveCommand = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.command = Command::Help;
+            return o;
+        }
+        if (a == QLatin1String("--version")) {
+            o.command = Command::Version;
+            return o;
+        }
+        if (!a.startsWith(QLatin1String("--"))) {
+            if (haveCommand)
+                fail(QStringLiteral("unexpected argument '%1'").arg(a));
+            if (!commands().contains(a))
+                fail(
+                    QStringLiteral("unknown command '%1' (lists, meter, scan, fec, blind)").arg(a));
+            o.command = commands().value(a);
+            haveCommand = true;
+            continue;
+        }
+        QString name = a, value;
+        bool inlineValue = false;
+        if (const qsizetype eq = a.indexOf(QLatin1Char('=')); eq > 0) {
+            name = a.left(eq);
+            value = a.mid(eq + 1);
+            inlineValue = true;
+        }
+        const auto rule = all.constFind(name);
+        if (rule == all.cend())
+            fail(QStringLiteral("unknown option %1").arg(name));
+        if (rule->takesValue && !inlineValue) {
+            // "--sat --line 1": the value was forgotten, not named "--line".
+            if (i + 1 >= arguments.size() ||
+                all.contains(arguments[i + 1].section(QLatin1Char('='), 0, 0)))
+                fail(QStringLiteral("%1 needs a value").arg(name));
+            value = arguments[++i];
+        } else if (!rule->takesValue && inlineValue) {
+            fail(QStringLiteral("%1 takes no value").arg(name));
+        }
+        given.append({name, value});
+    }
+    if (!haveCommand)
+        fail(QStringLiteral("no command given (lists, meter, scan, fec, blind)"));
+    for (const auto &[name, value] : given) {
+        const OptionRule &rule = all[name];
+        if (!(rule.applies & bitOf(o.command)))
+            fail(QStringLiteral("%1 does not apply to %2").arg(name, commandName(o.command)));
+        rule.apply(o, value);
+    }
+    checkCombination(o);
+    return o;
+}
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: orvanta-cli COMMAND [OPTIONS]\n"
+        "Commands:\n"
+        "  lists   the satellites and their transponders as the main window shows them\n"
+        "  meter   lock one transponder and show its level and quality every 800 ms\n"
+        "  scan    measure every transponder of a satellite (--sat NAME)\n"
+        "  fec     try the 19 FEC/modulation settings on one transponder\n"
+        "  blind   blind search over a frequency range\n"
+        "Common options:\n"
+        "  --workdir DIR      working folder with Transponders/ (default: the launcher's)\n"
+        "  --library FILE     receiver library to load instead of DWUSBAPI.dll\n"
+        "  --demo             use the simulated receiver\n"
+        "The transponder (meter, fec), one of:\n"
+        "  --sat NAME --line N               line N (from 1) of a satellite's list\n"
+        "  --transponder \"11766,H,27500,34,DVB-S\"\n"
+        "  --freq MHZ --pol V|H|R|L --sr KS [--fec 34,DVB-S|23,S2|\"DVB-S2 8PSK 2/3\"]\n"
+        "  --lnb universal|circular|MHZ     converter (default: as the line says)\n"
+        "  --diseqc A|B|C|D                 DiSEqC port\n"
+        "meter:  --format text|json|csv  --serve [ADDR:]PORT  --log FILE  --bell\n"
+        "scan:   --sat NAME [--accurate] [--caught-only] [--save FILE] [--comment TEXT] [--lnb]\n"
+        "blind:  --from MHZ --to MHZ --step N --rates R|R1,R2,..|FROM-TO --rate-step N\n"
+        "        --pol V|H|both [--fec ...]\n"
+        "Exit status: 0 done, 1 receiver or file failure, 2 usage, 130/143 interrupted.\n");
+}
+
+} // namespace cli

@@ -1,0 +1,169 @@
+#include "cli/session.h"
+
+#include "platform/errors.h"
+#include "platform/wait.h"
+#include "receiver/device.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace cli {
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_resized = 0;
+const char *volatile g_restore = nullptr;
+
+void onSignal(int signo)
+{
+    if (signo == SIGWINCH) {
+        g_resized = 1;
+        return;
+    }
+    if (g_signal != 0 && signo == SIGINT) {
+        // The second Ctrl-C: at once, with the terminal put back.
+        if (const char *r = g_restore)
+            (void)!::write(STDOUT_FILENO, r, std::strlen(r));
+        ::_exit(128 + SIGINT);
+    }
+    g_signal = signo;
+}
+
+const QString kLibraryName = QStringLiteral("DWUSBAPI.dll");
+
+} // namespace
+
+void installSignalHandlers()
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGWINCH})
+        sigaction(s, &sa, nullptr);
+}
+
+int pendingSignal()
+{
+    return g_signal;
+}
+
+bool takeResize()
+{
+    const bool r = g_resized != 0;
+    g_resized = 0;
+    return r;
+}
+
+void setTerminalRestore(const char *sequence)
+{
+    g_restore = sequence;
+}
+
+double timeDivisor()
+{
+    static const double divisor = [] {
+        bool ok = false;
+        const double d = qEnvironmentVariable("ORVANTA_CLI_TIME_DIVISOR").toDouble(&ok);
+        return ok && d > 0 ? d : 1.0;
+    }();
+    return divisor;
+}
+
+void pause(double ms, bool wakeOnResize)
+{
+    const auto check = [] {
+        if (g_signal != 0) {
+            platform::requestEnd();
+            throw platform::EndRequested();
+        }
+    };
+    check();
+    const qint64 us = qint64(ms * 1000.0 / timeDivisor());
+    QDeadlineTimer deadline(std::chrono::microseconds(us), Qt::PreciseTimer);
+    for (;;) {
+        const qint64 left = deadline.remainingTimeNSecs() / 1000;
+        if (left <= 0)
+            return;
+        // Short slices: a signal or a resize is seen within 20 ms.
+        QThread::usleep(std::min<qint64>(left, 20000));
+        check();
+        if (wakeOnResize && g_resized)
+            return;
+    }
+}
+
+void installWaits()
+{
+    platform::setWaitFunction([](int ms) { pause(ms); });
+    platform::setProcessMessagesHook([] {
+        if (g_signal != 0)
+            platform::requestEnd();
+    });
+}
+
+void enterWorkdir(const Options &options)
+{
+    QString dir = options.workdir;
+    if (dir.isEmpty()) {
+        const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        dir = !data.isEmpty() ? data + QStringLiteral("/orvanta")
+                              : QDir::homePath() + QStringLiteral("/.local/share/orvanta");
+    }
+    if (!QFileInfo(dir).isDir())
+        throw Failure{QStringLiteral("working folder %1 not found (--workdir DIR)").arg(dir)};
+    if (!QDir::setCurrent(dir))
+        throw Failure{QStringLiteral("cannot enter the working folder %1").arg(dir)};
+}
+
+Receiver::Receiver(const Options &options)
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    if (!options.library.isEmpty()) {
+        const QFileInfo file(options.library);
+        platform::setLibrarySearchDirs({file.absolutePath()});
+        m_handle = platform::loadLibrary(file.fileName());
+        platform::setLibrarySearchDirs({});
+        if (!m_handle)
+            throw Failure{QStringLiteral("--library: cannot load %1").arg(options.library)};
+    } else if (options.demo) {
+        // The installed demo folder, else a simulated receiver beside us (the
+        // build tree): one that has the simulation's own controls.
+        platform::setLibrarySearchDirs({appDir + QStringLiteral("/demo")});
+        m_handle = platform::loadLibrary(kLibraryName);
+        if (!m_handle) {
+            platform::setLibrarySearchDirs({appDir});
+            m_handle = platform::loadLibrary(kLibraryName);
+            if (m_handle && !platform::findOptionalExport(m_handle, "Sim_Journal"))
+                m_handle = nullptr;
+        }
+        platform::setLibrarySearchDirs({});
+        if (!m_handle)
+            throw Failure{
+                QStringLiteral("--demo: no simulated receiver found in %1/demo").arg(appDir)};
+    } else {
+        m_handle = platform::loadLibrary(kLibraryName);
+        if (!m_handle)
+            throw Failure{QStringLiteral("receiver library %1 not found beside %2 or in %3")
+                              .arg(kLibraryName, appDir, QDir::currentPath())};
+    }
+    receiver::InitDevCtl(m_handle);
+    if (const auto status = receiver::statusText(m_handle); status && !status->isEmpty())
+        std::fprintf(stderr, "orvanta-cli: %s\n", status->toLocal8Bit().constData());
+}
+
+Receiver::~Receiver()
+{
+    // The end must not be refused by the request that brought us here.
+    platform::clearEndRequest();
+    receiver::ReleaseDevCtl(m_handle);
+}
+
+} // namespace cli
