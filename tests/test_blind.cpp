@@ -118,6 +118,7 @@ private slots:
     void pointOrder();
     void onePointCallsInOrder_data();
     void onePointCallsInOrder();
+    void fecCodeReadAtEachPoint();
     void messagePoints_data();
     void messagePoints();
     void stopDuringSearch_data();
@@ -329,6 +330,24 @@ void TestBlind::onePointCallsInOrder()
     // The main window's tuning parameters are neither written nor used.
     QCOMPARE(int(TuneFecCode), fecCode);
     QCOMPARE(TuneFrequency, 4321);
+}
+
+// A lock run at a point's message point changes the code the next point
+// sends; the search itself never writes it.
+void TestBlind::fecCodeReadAtEachPoint()
+{
+    ProgramFixture f;
+    TuneFecCode = 34;
+    configure("RadioButton2;Edit6=27500,22000,;Edit1=11766;Edit2=11766;LMDTextRadioButton2");
+    f.sim.clearJournal();
+    bool first = true;
+    platform::setProcessMessagesHook([&] {
+        if (std::exchange(first, false))
+            TuneFecCode = 110;
+    });
+    start();
+    QCOMPARE(calls(f, QStringLiteral("SetSatPatRate ")), (QStringList{"34", "110"}));
+    QCOMPARE(int(TuneFecCode), 110);
 }
 
 void TestBlind::messagePoints_data()
