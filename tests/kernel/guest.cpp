@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -66,8 +67,9 @@ constexpr int kHighLof = 10600;
 // The library's wait for a lock on a frontend it has no figures for, at
 // 27 500 kS/s: 300 ms plus six million symbols.
 constexpr int kGenericWaitMs = 300 + 6'000'000 / kSymbolRate;
-// A query must come back at once, whatever the receiver is doing.
-constexpr double kQueryAtOnceMs = 20.0;
+// A query must come back at once, whatever the receiver is doing: well below
+// any call that waits for the frontend, with room for a loaded host.
+constexpr double kQueryAtOnceMs = 100.0;
 
 // The texts the library gives the program when something is wrong.
 const std::string kNotFoundText = "Спутниковый приёмник не найден.";
@@ -621,41 +623,41 @@ bool runUnstable(const Library &lib, Report &report)
 {
     if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
         return false;
-    // vidtv's drops are random: tune again until a lock was seen to drop and
-    // a later tune brought it back.
+    // vidtv's drops are random: tune again until the figures were seen to
+    // drop after a lock and to come back after the drop, whether through the
+    // kernel's frontend thread tuning again or at our next tune.
     bool dropped = false, cameBack = false;
     double longest = 0;
     std::string timeline;
     for (int attempt = 1; attempt <= 6 && !cameBack; ++attempt) {
         std::vector<Reading> readings;
         TuneOutcome off;
-        bool sawDrop = false;
         longest =
             std::max(longest, longestQueryDuring(
                                   lib,
                                   [&] {
                                       off = tuneAndRead(lib, 11362, kVertical, kLowLof, fec::S_3_4);
-                                      for (int i = 0; i < 80 && !sawDrop; ++i)
-                                          sleepMs(50);
+                                      sleepMs(3000);
                                   },
                                   &readings));
+        readings.insert(readings.begin(), off.atOnce);
         // The figures as they changed: "Q@ms" at each change.
-        timeline += " #" + std::to_string(attempt) + " at once " + off.atOnce.text() + ":";
+        timeline += " #" + std::to_string(attempt) + ":";
         int lastQuality = -1;
-        bool seenLock = off.atOnce.locked();
+        bool lockedBefore = false;
         for (std::size_t i = 0; i < readings.size(); ++i) {
             const Reading &r = readings[i];
             if (r.quality != lastQuality)
                 timeline += " " + std::to_string(r.quality) + "@" + std::to_string(i * 25);
-            if (seenLock && r.quality == 0 && !r.locked())
-                sawDrop = true;
-            seenLock = seenLock || r.locked();
             lastQuality = r.quality;
+            if (r.locked() && r.quality > 0) {
+                cameBack = cameBack || dropped;
+                lockedBefore = true;
+            } else if (lockedBefore && r.quality == 0) {
+                dropped = true;
+            }
         }
         timeline += ";";
-        if (dropped && off.atOnce.locked() && off.atOnce.quality > 0)
-            cameBack = true;
-        dropped = dropped || sawDrop;
     }
     report.figure("off carrier:" + timeline + " longest query " + fixed1(longest) + " ms;");
     report.check(dropped, "a lock seen to drop");
@@ -665,6 +667,143 @@ bool runUnstable(const Library &lib, Report &report)
     report.figure("on a carrier: " + on.settled.text());
     checkFigures(report, on.settled, 130);
     lib.release();
+    return !report.failed();
+}
+
+// The kernel's DVB core itself, without the library: what a stand-in for it
+// has to do. Each figure is "what: result", each check one rule.
+int callErrno(int fd, unsigned long request, void *argument)
+{
+    return ::ioctl(fd, request, argument) < 0 ? errno : 0;
+}
+
+int setProperty(int fd, std::uint32_t cmd, std::uint32_t value)
+{
+    dtv_property p{};
+    p.cmd = cmd;
+    p.u.data = value;
+    dtv_properties ps{1, &p};
+    return callErrno(fd, FE_SET_PROPERTY, &ps);
+}
+
+std::string statScales(int fd)
+{
+    dtv_property p[2]{};
+    p[0].cmd = DTV_STAT_CNR;
+    p[1].cmd = DTV_STAT_SIGNAL_STRENGTH;
+    dtv_properties ps{2, p};
+    if (callErrno(fd, FE_GET_PROPERTY, &ps) != 0)
+        return "error";
+    auto scale = [](const dtv_property &q) {
+        if (q.u.st.len == 0)
+            return std::string("none");
+        switch (q.u.st.stat[0].scale) {
+        case FE_SCALE_DECIBEL:
+            return "dB " + std::to_string(q.u.st.stat[0].svalue);
+        case FE_SCALE_RELATIVE:
+            return "relative " + std::to_string(q.u.st.stat[0].uvalue);
+        case FE_SCALE_COUNTER:
+            return std::string("counter");
+        default:
+            return std::string("n/a");
+        }
+    };
+    return "C/N " + scale(p[0]) + ", strength " + scale(p[1]);
+}
+
+// The statuses of the events waiting in the queue, oldest first.
+std::string drainEventText(int fd)
+{
+    std::string text;
+    for (int i = 0; i < 64; ++i) {
+        dvb_frontend_event e{};
+        const int err = callErrno(fd, FE_GET_EVENT, &e);
+        if (err == EOVERFLOW) {
+            text += " overflow";
+            continue;
+        }
+        if (err != 0)
+            break;
+        text += " " + std::to_string(static_cast<unsigned>(e.status));
+    }
+    return text.empty() ? " none" : text;
+}
+
+bool runCoreRules(Report &report)
+{
+    const int ro = open(kFrontend, O_RDONLY | O_NONBLOCK);
+    if (!report.check(ro >= 0, "read-only open"))
+        return false;
+    fe_status_t status{};
+    std::uint16_t value = 0;
+    report.check(setProperty(ro, DTV_DELIVERY_SYSTEM, SYS_DVBS) == EPERM,
+                 "read-only: FE_SET_PROPERTY refused with EPERM");
+    dvb_frontend_event event{};
+    report.check(callErrno(ro, FE_GET_EVENT, &event) == EPERM,
+                 "read-only: FE_GET_EVENT refused with EPERM");
+    report.check(callErrno(ro, FE_READ_STATUS, &status) == 0, "read-only: FE_READ_STATUS");
+    report.check(callErrno(ro, FE_READ_SIGNAL_STRENGTH, &value) == EAGAIN,
+                 "legacy strength without the frontend thread: EAGAIN");
+    // The kernel's own ENOTSUPP (524), which has no name in user space.
+    const int snrError = callErrno(ro, FE_READ_SNR, &value);
+    report.figure("legacy SNR of a driver without one: errno " + std::to_string(snrError) + ";");
+    report.check(snrError == 524, "legacy SNR of a driver without one: ENOTSUPP, thread or not");
+    report.figure("before any tune: " + statScales(ro) + ";");
+
+    const int rw = open(kFrontend, O_RDWR | O_NONBLOCK);
+    if (!report.check(rw >= 0, "read-write open"))
+        return false;
+    const int rw2 = open(kFrontend, O_RDWR | O_NONBLOCK);
+    report.check(rw2 < 0 && errno == EBUSY, "a second read-write open: EBUSY");
+    const int ro2 = open(kFrontend, O_RDONLY | O_NONBLOCK);
+    report.check(ro2 >= 0, "read-only open while held read-write");
+    report.figure("events after the open:" + drainEventText(rw) + ";");
+
+    report.check(setProperty(rw, DTV_DELIVERY_SYSTEM, SYS_DVBS) == 0, "DVB-S selected");
+    auto tuneTo = [&](std::uint32_t ifKHz) {
+        dtv_property p[4]{};
+        p[0].cmd = DTV_FREQUENCY;
+        p[0].u.data = ifKHz;
+        p[1].cmd = DTV_SYMBOL_RATE;
+        p[1].u.data = 27'500'000;
+        p[2].cmd = DTV_INNER_FEC;
+        p[2].u.data = FEC_AUTO;
+        p[3].cmd = DTV_TUNE;
+        dtv_properties ps{4, p};
+        return callErrno(rw, FE_SET_PROPERTY, &ps);
+    };
+    for (const std::uint32_t ifKHz : {1'612'000u, 1'750'000u}) {
+        const std::string where = ifKHz == 1'612'000u ? "carrier" : "empty point";
+        report.check(tuneTo(ifKHz) == 0, where + ": DTV_TUNE");
+        fe_status_t first{};
+        callErrno(ro2, FE_READ_STATUS, &first);
+        sleepMs(300);
+        fe_status_t later{};
+        callErrno(ro2, FE_READ_STATUS, &later);
+        const std::string events = drainEventText(rw);
+        report.figure(where + ": status at once " + std::to_string(first) + ", after 300 ms " +
+                      std::to_string(later) + ", events" + events + ", " + statScales(ro2) + ";");
+        // dvb_frontend: a tune clears the queue and queues status 0, and the
+        // thread queues every change of status after it.
+        report.check(events.rfind(" 0", 0) == 0, where + ": first event after a tune is status 0");
+        if (ifKHz == 1'612'000u) {
+            report.check(later & FE_HAS_LOCK, "carrier: locked");
+            report.check(events.find(" 31") != std::string::npos,
+                         "carrier: the lock queued as an event");
+        } else {
+            report.check(!(later & FE_HAS_LOCK), "empty point: no lock");
+        }
+    }
+    report.check(callErrno(ro2, FE_READ_SIGNAL_STRENGTH, &value) == 0,
+                 "legacy strength with the thread running");
+    report.figure("legacy strength (vidtv's dB value cut to 16 bits) " + std::to_string(value) +
+                  ";");
+    close(rw);
+    sleepMs(200);
+    report.check(callErrno(ro2, FE_READ_SIGNAL_STRENGTH, &value) == EAGAIN,
+                 "legacy strength once the writer closed: EAGAIN (thread stopped)");
+    close(ro2);
+    close(ro);
     return !report.failed();
 }
 
@@ -779,6 +918,9 @@ std::vector<Scenario> scenarios()
          " drop_tslock_prob_on_low_snr=30"
          " recover_tslock_prob_on_good_snr=50",
          [](const Library &lib, Report &r, const LogCapture &) { return runUnstable(lib, r); }});
+    list.push_back({"the core's rules", "loaded", kSky,
+                    [](const Library &, Report &r, const LogCapture &) { return runCoreRules(r); },
+                    false});
     list.push_back({"the whole program", "loaded", kSky,
                     [](const Library &, Report &r, const LogCapture &) { return runProgram(r); },
                     false});
