@@ -61,8 +61,9 @@ harness list >/tmp/scenarios 2>/dev/console || { say "KT FAIL boot: the harness 
 say "kernel-test: guest up after $(cut -d' ' -f1 /proc/uptime) s, $(wc -l </tmp/scenarios) scenarios"
 
 # Serves the harness's requests for the kernel side until it ends: "load"
-# (vidtv with the scenario's sky), "unbind" and "bind" (the bridge's device
-# leaves and comes back, as at a USB disconnect). The answer ends in "rc=N".
+# (vidtv with the scenario's sky), "rmmod" (vidtv's bridge module removed, or
+# its reference count), "unbind" and "bind" (the bridge's device leaves and
+# comes back, as at a USB disconnect). The answer ends in "rc=N".
 serve() { # pid parameters
   local action
   while kill -0 "$1" 2>/dev/null; do
@@ -71,6 +72,9 @@ serve() { # pid parameters
       rm -f /host/tmp/kt/request
       case "$action" in
         load) load_list vidtv.list "$2" ;;
+        rmmod)
+          if rmmod dvb_vidtv_bridge; then echo removed
+          else echo "refcnt $(cat /sys/module/dvb_vidtv_bridge/refcnt)"; false; fi ;;
         unbind) echo vidtv.0 >/sys/bus/platform/drivers/vidtv/unbind ;;
         bind) echo vidtv.0 >/sys/bus/platform/drivers/vidtv/bind ;;
         *) false ;;

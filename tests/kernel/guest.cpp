@@ -261,6 +261,8 @@ std::string requestKernel(const std::string &action)
             std::string text = s.str();
             while (!text.empty() && text.back() == '\n')
                 text.pop_back();
+            // One line for the report.
+            std::replace(text.begin(), text.end(), '\n', '/');
             return text;
         }
         sleepMs(50);
@@ -534,6 +536,13 @@ bool runUnplug(const Library &lib, Report &report)
         return false;
     const TuneOutcome before = tuneAndRead(lib, 11362, kVertical, kLowLof, fec::Auto);
     report.check(before.settled.locked(), "locked before");
+    // Removing the bridge's module while the frontend is open.
+    const std::string removal = requestKernel("rmmod");
+    report.figure("rmmod while open: " + removal + ";");
+    if (!report.check(!succeeded(removal), "the module stays while the frontend is open"))
+        return false;
+    const Reading still = readFigures(lib);
+    report.check(still.locked() && still.quality > 0, "still locked after the refused removal");
     const std::string unbound = requestKernel("unbind");
     report.figure("unbind: " + unbound + ";");
     if (!report.check(succeeded(unbound), "bridge unbound"))
