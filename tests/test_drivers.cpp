@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -819,6 +820,20 @@ void TestDrivers::queryWhileTheThreadReads()
     bool blockedAgain = false, releasedAgain = false;
     int statusReadsAtRetune = INT_MAX;
     const std::thread::id testThread = std::this_thread::get_id();
+    // Whatever check fails below, the thread is let go before the receiver
+    // waits for it.
+    struct LetGo
+    {
+        std::function<void()> run;
+        ~LetGo() { run(); }
+    } letGo{[&] {
+        {
+            std::lock_guard lock(mutex);
+            released = releasedAgain = true;
+        }
+        changed.notify_all();
+        kernel.setStatisticsHook({});
+    }};
     kernel.setStatisticsHook([&] {
         if (std::this_thread::get_id() == testThread)
             return;

@@ -431,7 +431,7 @@ void Receiver::refresh()
             m_troublePath.clear();
         } else {
             m_figures = figures;
-            relockNow = lockWatch(figures.status & FE_HAS_LOCK);
+            relockNow = lockWatch(figures);
         }
     }
     if (lost)
@@ -442,13 +442,17 @@ void Receiver::refresh()
 }
 
 // Whether the lock of the current tune is lost long enough that the driver,
-// which does not search again by itself, should be given the tune again.
-// Called with m_mutex held.
-bool Receiver::lockWatch(bool locked)
+// which does not search again by itself, should be given the tune again:
+// once the family's acquisition time has passed, then at most every
+// relockEveryMs, and at once when the level climbs back from what it read
+// while the carrier was gone (the dish is back on it). Called with m_mutex
+// held.
+bool Receiver::lockWatch(const Figures &figures)
 {
-    if (locked) {
+    if (figures.status & FE_HAS_LOCK) {
         m_tuned.hadLock = true;
         m_lockLostAt.reset();
+        m_levelWhileLost.reset();
         return false;
     }
     if (!m_tuned.hadLock || m_tuned.relockEveryMs == 0)
@@ -456,11 +460,18 @@ bool Receiver::lockWatch(bool locked)
     const std::int64_t now = m_io.monotonicMs();
     if (!m_lockLostAt)
         m_lockLostAt = now;
+    // The ts2020/ts2022 gain is sampled every 2 s and may lag a retune, so
+    // it would restart an acquisition already under way.
+    const bool levelBack = m_tuned.family->level != LevelScale::TunerGain && m_levelWhileLost &&
+                           figures.level >= *m_levelWhileLost + kLevelBack;
+    m_levelWhileLost = std::min(m_levelWhileLost.value_or(figures.level), figures.level);
     if (now - *m_lockLostAt < m_tuned.acquisitionMs)
         return false;
-    if (m_lastRelockAt && now - *m_lastRelockAt < m_tuned.relockEveryMs)
+    if (m_lastRelockAt && now - *m_lastRelockAt < m_tuned.relockEveryMs &&
+        !(levelBack && now - *m_lastRelockAt >= kLostRefreshMs))
         return false;
     m_lastRelockAt = now;
+    m_levelWhileLost.reset();
     return true;
 }
 

@@ -42,6 +42,9 @@ constexpr int kInlineStatisticsMs = 30;
 // again at most this often where the driver does not search by itself.
 constexpr int kLostRefreshMs = 200;
 constexpr int kRelockMinMs = 1000;
+// A level this much above its lowest while the lock is gone means the signal
+// is back.
+constexpr int kLevelBack = 6;
 
 // What keeps the receiver from working, for the user.
 enum class Trouble { None, NotFound, NoPermission, Busy, Unplugged };
@@ -204,7 +207,7 @@ private:
     void remember(const TuneSetting &tried, const Request &request);
     void noteFound(const ReadBack &back, const Request &request, Tuned &tuned) const;
     void relock(std::uint64_t generation, const Tuned &tuned);
-    bool lockWatch(bool locked);
+    bool lockWatch(const Figures &figures);
     LockResult waitForLock(const WaitPlan &plan);
     WaitPlan planFor(const TuneSetting &setting, int symbolRateKs, bool stepping) const;
     std::optional<ReadBack> readBack();
@@ -258,6 +261,7 @@ private:
     SettingsCache m_cache;
     std::optional<std::int64_t> m_lockLostAt; // the thread's own
     std::optional<std::int64_t> m_lastRelockAt;
+    std::optional<int> m_levelWhileLost; // the lowest level since the lock went
     std::string m_choice;
     std::optional<std::int64_t> m_lastDiscoveryMs;
     bool m_lostSeen = false; // the calling thread's copy of m_lost

@@ -21,7 +21,7 @@ struct CachedSetting
 class SettingsCache
 {
 public:
-    // An empty path keeps nothing.
+    // An empty path keeps them for this run only.
     void setPath(std::string path);
     std::optional<CachedSetting> find(int frequencyMHz, int symbolRateKs, int polarization);
     void store(int frequencyMHz, int symbolRateKs, int polarization, const CachedSetting &setting);

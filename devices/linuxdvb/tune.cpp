@@ -96,6 +96,7 @@ bool Receiver::tune(int symbolRateKs, int frequencyMHz, int polarization, int lo
         m_figures = {};
         m_lockLostAt.reset();
         m_lastRelockAt.reset();
+        m_levelWhileLost.reset();
     }
     Tuned tuned;
     Figures figures;

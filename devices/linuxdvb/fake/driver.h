@@ -11,6 +11,9 @@
 
 namespace linuxdvb::fake {
 
+// A failed ST search is repeated this long after it ended (DVBFE_ALGO_CUSTOM).
+constexpr int kSearchAgainMs = 500;
+
 // What the hardware of a frontend is doing with its current tune.
 struct Hardware
 {
@@ -26,6 +29,7 @@ struct Hardware
     int acquisitionMs = 0;      // drawn for this tune
     bool searchRepeats = false; // a failed search the frontend thread repeats
     int searchMs = 0;
+    std::int64_t findingSearchAt = 0; // the repeated search that finds a returned carrier
 };
 
 struct Frontend;
