@@ -11,8 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <linux/dvb/frontend.h>
+#include <sys/ioctl.h>
 
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <functional>
@@ -190,6 +193,8 @@ private slots:
     void statusText();
     void probesReadOnly();
     void limitsWithSatelliteSystem();
+    void legacyStatisticsAsTheCoreAnswers_data();
+    void legacyStatisticsAsTheCoreAnswers();
 };
 
 // Quality is 5 per dB of C/N (11 dB: 55) where the driver's scale has dB;
@@ -958,6 +963,40 @@ void TestDrivers::limitsWithSatelliteSystem()
     QVERIFY(rig.tuneDvbs(34).quality > 0);
     // IF 940 MHz: below the satellite band, though above the cable one's start.
     QVERIFY(!rig.receiver.tune(27500, 10690, 0, 9750));
+}
+
+// The kernel's own rules for the legacy statistics calls, as a real kernel
+// answered them (dvb_frontend_handle_ioctl): a driver without the call gets
+// ENOTSUPP (524) whether the frontend's thread runs or not; one with it gets
+// EAGAIN while no one holds the frontend read-write.
+void TestDrivers::legacyStatisticsAsTheCoreAnswers_data()
+{
+    QTest::addColumn<Personality>("personality");
+    QTest::addColumn<bool>("snr"); // else the strength
+    QTest::addColumn<bool>("writer");
+    QTest::addColumn<int>("error"); // 0: a value
+    QTest::newRow("call missing, no thread") << Personality::M88ds3103 << false << false << 524;
+    QTest::newRow("call missing, thread") << Personality::M88ds3103 << false << true << 524;
+    QTest::newRow("call there, no thread") << Personality::Ds3000 << true << false << EAGAIN;
+    QTest::newRow("call there, thread") << Personality::Ds3000 << true << true << 0;
+}
+
+void TestDrivers::legacyStatisticsAsTheCoreAnswers()
+{
+    QFETCH(Personality, personality);
+    QFETCH(bool, snr);
+    QFETCH(bool, writer);
+    QFETCH(int, error);
+    Kernel kernel;
+    kernel.plug(0, 0, personality);
+    const std::string path = "/dev/dvb/adapter0/frontend0";
+    const int rw = writer ? kernel.openDevice(path, O_RDWR | O_NONBLOCK) : -1;
+    if (writer)
+        QVERIFY(rw >= 0);
+    const int ro = kernel.openDevice(path, O_RDONLY | O_NONBLOCK);
+    QVERIFY(ro >= 0);
+    std::uint16_t value = 0;
+    QCOMPARE(kernel.ioctl(ro, snr ? FE_READ_SNR : FE_READ_SIGNAL_STRENGTH, &value), -error);
 }
 
 ORVANTA_TEST(TestDrivers)

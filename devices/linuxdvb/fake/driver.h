@@ -91,8 +91,9 @@ struct Driver
     bool readsFec;
     bool readsFrequency;
     bool readsSymbolRate;
-    // Statistics: legacy reads (nothing: the call is missing), DVBv5 C/N in
-    // dB, DVBv5 strength as the ts2020/ts2022 tuner gain.
+    // Statistics: legacy reads (null where the driver has no such call,
+    // nothing where it fails), DVBv5 C/N in dB, DVBv5 strength as the
+    // ts2020/ts2022 tuner gain.
     std::optional<std::uint16_t> (*legacySnr)(const Reading &r);
     std::optional<std::uint16_t> (*legacyStrength)(const Reading &r);
     std::optional<std::int64_t> (*v5CnrMilliDb)(const Reading &r); // null: not filled

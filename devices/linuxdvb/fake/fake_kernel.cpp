@@ -508,11 +508,14 @@ int Kernel::setProperties(Frontend &fe, const dtv_properties &props)
 
 int Kernel::readLegacyStatistic(Frontend &fe, unsigned long request, std::uint16_t &out)
 {
+    const bool snr = request == FE_READ_SNR;
+    // dvb_frontend asks for the driver's call before it asks for the thread.
+    if (!(snr ? fe.driver->legacySnr : fe.driver->legacyStrength))
+        return -kEnotsupp;
     if (fe.writers == 0)
         return -EAGAIN; // no frontend thread
     waitForThread(fe);
     ++m_statisticsReads;
-    const bool snr = request == FE_READ_SNR;
     fe.sampleGain(m_now);
     const Reading r = fe.reading(m_now);
     m_now += fe.options.statisticsMs >= 0 ? fe.options.statisticsMs
