@@ -195,6 +195,8 @@ private slots:
     void limitsWithSatelliteSystem();
     void legacyStatisticsAsTheCoreAnswers_data();
     void legacyStatisticsAsTheCoreAnswers();
+    void eventsAfterATune_data();
+    void eventsAfterATune();
 };
 
 // Quality is 5 per dB of C/N (11 dB: 55) where the driver's scale has dB;
@@ -997,6 +999,61 @@ void TestDrivers::legacyStatisticsAsTheCoreAnswers()
     QVERIFY(ro >= 0);
     std::uint16_t value = 0;
     QCOMPARE(kernel.ioctl(ro, snr ? FE_READ_SNR : FE_READ_SIGNAL_STRENGTH, &value), -error);
+}
+
+// The event queue as a real kernel keeps it: a tune empties it and queues
+// status 0, then the frontend's thread queues each change of status it sees,
+// the lock among them.
+void TestDrivers::eventsAfterATune_data()
+{
+    QTest::addColumn<Personality>("personality");
+    QTest::addColumn<bool>("carrier");
+    QTest::newRow("ds3000 carrier") << Personality::Ds3000 << true;
+    QTest::newRow("m88ds3103 carrier") << Personality::M88ds3103 << true;
+    QTest::newRow("stv090x carrier") << Personality::Stv090x << true;
+    QTest::newRow("ds3000 empty point") << Personality::Ds3000 << false;
+}
+
+void TestDrivers::eventsAfterATune()
+{
+    QFETCH(Personality, personality);
+    QFETCH(bool, carrier);
+    Kernel kernel;
+    kernel.plug(0, 0, personality);
+    kernel.setSky({dvbsCarrier()});
+    const int fd = kernel.openDevice("/dev/dvb/adapter0/frontend0", O_RDWR | O_NONBLOCK);
+    QVERIFY(fd >= 0);
+    auto drain = [&] {
+        QList<unsigned> statuses;
+        for (int i = 0; i < 16; ++i) {
+            dvb_frontend_event event{};
+            if (kernel.ioctl(fd, FE_GET_EVENT, &event) != 0)
+                break;
+            statuses << static_cast<unsigned>(event.status);
+        }
+        return statuses;
+    };
+    QVERIFY(drain().isEmpty()); // nothing queued by the open
+    dtv_property p[6]{};
+    p[0].cmd = DTV_DELIVERY_SYSTEM;
+    p[0].u.data = SYS_DVBS;
+    p[1].cmd = DTV_FREQUENCY;
+    p[1].u.data = carrier ? 2'016'000 : 1'750'000;
+    p[2].cmd = DTV_SYMBOL_RATE;
+    p[2].u.data = 27'500'000;
+    p[3].cmd = DTV_INNER_FEC;
+    p[3].u.data = FEC_3_4;
+    p[4].cmd = DTV_MODULATION;
+    p[4].u.data = QPSK;
+    p[5].cmd = DTV_TUNE;
+    dtv_properties properties{6, p};
+    QCOMPARE(kernel.ioctl(fd, FE_SET_PROPERTY, &properties), 0);
+    kernel.advance(5000);
+    const QList<unsigned> statuses = drain();
+    QVERIFY(!statuses.isEmpty());
+    QCOMPARE(statuses.first(), 0u);
+    QCOMPARE(bool(statuses.last() & FE_HAS_LOCK), carrier);
+    QVERIFY(drain().isEmpty()); // each change once
 }
 
 ORVANTA_TEST(TestDrivers)

@@ -129,7 +129,9 @@ struct Frontend
     std::uint32_t pilot = PILOT_AUTO, rolloff = ROLLOFF_35;
 
     Hardware hw;
+    // A tune queues one event with status 0; later ones follow the status.
     int pendingEvents = 0;
+    unsigned eventStatus = 0; // the status of the last event taken
     std::int64_t gainSampleAt = 0;
     std::int64_t gain = -90'000;
 
