@@ -382,6 +382,8 @@ private slots:
     void codes();
     void switchByte_data();
     void switchByte();
+    void familyByName_data();
+    void familyByName();
     void tuneSequence_data();
     void tuneSequence();
     void switchResentOnlyOnChange();
@@ -479,6 +481,43 @@ void TestLinuxDvb::switchByte()
     QFETCH(bool, highBand);
     QFETCH(int, data);
     QCOMPARE(int(linuxdvb::committedSwitchData(port, horizontal, highBand)), data);
+}
+
+// The family comes from FE_GET_INFO's name; the M88RS6000 has a tuner of its
+// own, so the ts2022 gain mapping is not used for its level, nor the ts2020
+// DVBv5 gain for an m88rs2000's.
+void TestLinuxDvb::familyByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("level");
+    using linuxdvb::Family;
+    using linuxdvb::LevelScale;
+    QTest::newRow("m88ds3103") << "Montage Technology M88DS3103" << int(Family::M88ds3103)
+                               << int(LevelScale::TunerGain);
+    QTest::newRow("m88rs6000") << "Montage Technology M88RS6000" << int(Family::M88rs6000)
+                               << int(LevelScale::Relative);
+    QTest::newRow("m88rs2000") << "M88RS2000 DVB-S" << int(Family::M88rs2000)
+                               << int(LevelScale::Relative);
+    QTest::newRow("ds3000") << "Montage Technology DS3000" << int(Family::Ds3000)
+                            << int(LevelScale::TunerGain);
+    QTest::newRow("unknown") << "Fake DVB-S/S2" << int(Family::Generic) << int(LevelScale::DbmV5);
+}
+
+void TestLinuxDvb::familyByName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, family);
+    QFETCH(int, level);
+    const linuxdvb::FamilyInfo &info = linuxdvb::familyFor(name.toStdString());
+    QCOMPARE(int(info.family), family);
+    QCOMPARE(int(info.level), level);
+    // The M88RS6000 waits as the m88ds3103 does: same demodulator.
+    if (info.family == linuxdvb::Family::M88rs6000) {
+        const auto &m88 = linuxdvb::familyInfo(linuxdvb::Family::M88ds3103);
+        QCOMPARE(linuxdvb::lockBoundMs(info, SYS_DVBS, 27500),
+                 linuxdvb::lockBoundMs(m88, SYS_DVBS, 27500));
+    }
 }
 
 void TestLinuxDvb::tuneSequence_data()

@@ -44,6 +44,36 @@ namespace {
 // After a successful search the ST drivers' thread sleeps 60 s
 // (dvb_frontend_thread, DVBFE_ALGO_CUSTOM), and cx24116 and ds3000 tune only
 // when asked (DVBFE_ALGO_HW): none of them looks for a lost carrier again.
+constexpr FamilyInfo kM88ds3103 = {
+    .family = Family::M88ds3103,
+    .name = "m88ds3103",
+    .kernelFile = "m88ds3103.c, ts2020.c",
+    .frontendNames = {"Montage Technology M88DS3103"},
+    .status = StatusStyle::AllOrNothing,
+    .setupMs = 200,
+    .setupS2Ms = 200,
+    .acquisition = Acquisition::Linear,
+    .acquisitionBaseMs = 400,
+    .acquisitionPerMsMs = 14000,
+    .retuneMs = 3000,
+    .readsSymbolRate = true,
+    .snr = SnrScale::TenthDb,
+    .level = LevelScale::TunerGain,
+    .snrNeedsLock = true,
+};
+
+// The M88RS6000 is an m88ds3103 with a tuner of its own (m88rs6000t), which
+// gives no DVBv5 strength: the ts2022 gain mapping does not apply.
+constexpr FamilyInfo withOwnTuner(FamilyInfo f)
+{
+    f.family = Family::M88rs6000;
+    f.name = "m88rs6000";
+    f.kernelFile = "m88ds3103.c, m88rs6000t.c";
+    f.frontendNames[0] = "Montage Technology M88RS6000";
+    f.level = LevelScale::Relative;
+    return f;
+}
+
 const FamilyInfo kFamilies[] = {
     {
         .family = Family::Generic,
@@ -80,40 +110,8 @@ const FamilyInfo kFamilies[] = {
         .snr = SnrScale::Ds3000,
         .level = LevelScale::TunerGain,
     },
-    {
-        .family = Family::M88ds3103,
-        .name = "m88ds3103",
-        .kernelFile = "m88ds3103.c, ts2020.c",
-        .frontendNames = {"Montage Technology M88DS3103"},
-        .status = StatusStyle::AllOrNothing,
-        .setupMs = 200,
-        .setupS2Ms = 200,
-        .acquisition = Acquisition::Linear,
-        .acquisitionBaseMs = 400,
-        .acquisitionPerMsMs = 14000,
-        .retuneMs = 3000,
-        .readsSymbolRate = true,
-        .snr = SnrScale::TenthDb,
-        .level = LevelScale::TunerGain,
-        .snrNeedsLock = true,
-    },
-    {
-        .family = Family::M88rs6000,
-        .name = "m88rs6000",
-        .kernelFile = "m88ds3103.c, m88rs6000t.c",
-        .frontendNames = {"Montage Technology M88RS6000"},
-        .status = StatusStyle::AllOrNothing,
-        .setupMs = 200,
-        .setupS2Ms = 200,
-        .acquisition = Acquisition::Linear,
-        .acquisitionBaseMs = 400,
-        .acquisitionPerMsMs = 14000,
-        .retuneMs = 3000,
-        .readsSymbolRate = true,
-        .snr = SnrScale::TenthDb,
-        .level = LevelScale::Relative,
-        .snrNeedsLock = true,
-    },
+    kM88ds3103,
+    withOwnTuner(kM88ds3103),
     {
         .family = Family::M88rs2000,
         .name = "m88rs2000",

@@ -483,13 +483,7 @@ void Receiver::relock(std::uint64_t generation, const Tuned &tuned)
         if (generation != m_generation || m_tuning || m_lost)
             return;
     }
-    std::vector<dtv_property> properties(tuned.properties.size());
-    for (std::size_t i = 0; i < properties.size(); ++i) {
-        properties[i].cmd = tuned.properties[i].first;
-        properties[i].u.data = tuned.properties[i].second;
-    }
-    dtv_properties set{static_cast<std::uint32_t>(properties.size()), properties.data()};
-    const int rc = m_io.ioctl(tuned.fd, FE_SET_PROPERTY, &set);
+    const int rc = sendProperties(tuned.fd, tuned.properties);
     m_io.log(LogLevel::Debug, std::string("the lock was lost; tuned again") +
                                   (rc < 0 ? std::string(": ") + std::strerror(-rc) : ""));
 }

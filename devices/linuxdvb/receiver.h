@@ -197,6 +197,8 @@ private:
     void readLimits(const dvb_frontend_info &info);
     bool supports(std::uint32_t deliverySystem) const;
     bool setProperties(const PropertyList &properties);
+    // FE_SET_PROPERTY of a list, on any thread.
+    int sendProperties(int fd, const PropertyList &properties);
     std::vector<TuneSetting> attemptsForCode(const Request &request);
     PropertyList tuneProperties(const TuneSetting &setting, const Request &request) const;
     bool tuneOnce(const TuneSetting &setting, const Request &request);
@@ -259,9 +261,6 @@ private:
     std::optional<std::uint32_t> m_lastLockedSystem;
     std::optional<TuneSetting> m_lastLockedS2;
     SettingsCache m_cache;
-    std::optional<std::int64_t> m_lockLostAt; // the thread's own
-    std::optional<std::int64_t> m_lastRelockAt;
-    std::optional<int> m_levelWhileLost; // the lowest level since the lock went
     std::string m_choice;
     std::optional<std::int64_t> m_lastDiscoveryMs;
     bool m_lostSeen = false; // the calling thread's copy of m_lost
@@ -274,6 +273,10 @@ private:
     std::condition_variable m_wake;
     Tuned m_tuned;
     Figures m_figures;
+    // The lost-lock watch of the current tune.
+    std::optional<std::int64_t> m_lockLostAt;
+    std::optional<std::int64_t> m_lastRelockAt;
+    std::optional<int> m_levelWhileLost; // the lowest level since the lock went
     std::uint64_t m_generation = 0;
     bool m_tuning = false;
     bool m_lost = false;

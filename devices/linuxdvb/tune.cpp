@@ -310,7 +310,7 @@ bool Receiver::tuneOnce(const TuneSetting &setting, const Request &request)
     return setProperties(tuneProperties(setting, request));
 }
 
-bool Receiver::setProperties(const PropertyList &list)
+int Receiver::sendProperties(int fd, const PropertyList &list)
 {
     std::vector<dtv_property> properties(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -318,7 +318,16 @@ bool Receiver::setProperties(const PropertyList &list)
         properties[i].u.data = list[i].second;
     }
     dtv_properties set{static_cast<std::uint32_t>(properties.size()), properties.data()};
-    const int rc = call(m_fd, FE_SET_PROPERTY, &set);
+    return m_io.ioctl(fd, FE_SET_PROPERTY, &set);
+}
+
+bool Receiver::setProperties(const PropertyList &list)
+{
+    if (m_lostSeen)
+        return false;
+    const int rc = sendProperties(m_fd, list);
+    if (rc == -ENODEV)
+        markLost();
     if (rc < 0)
         m_io.log(LogLevel::Debug, std::string("FE_SET_PROPERTY failed: ") + std::strerror(-rc));
     return rc >= 0;

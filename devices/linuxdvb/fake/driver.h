@@ -11,6 +11,9 @@
 
 namespace linuxdvb::fake {
 
+constexpr unsigned kAllBits =
+    FE_HAS_SIGNAL | FE_HAS_CARRIER | FE_HAS_VITERBI | FE_HAS_SYNC | FE_HAS_LOCK;
+
 // A failed ST search is repeated this long after it ended (DVBFE_ALGO_CUSTOM).
 constexpr int kSearchAgainMs = 500;
 
@@ -61,51 +64,51 @@ struct Driver
     Personality personality;
     const char *name;         // for test rows
     const char *frontendName; // FE_GET_INFO
-    bool dvbS2;
-    bool dss;
-    std::uint32_t symbolRateMin;
-    int initMs;     // the frontend thread's init at the first read-write open
-    int warmInitMs; // at later opens (firmware already running)
+    bool dvbS2 = true;
+    bool dss = false;
+    std::uint32_t symbolRateMin = 1'000'000;
+    int initMs = 50;     // the frontend thread's init at the first read-write open
+    int warmInitMs = 50; // at later opens (firmware already running)
     // Acquisition: the range the driver's code allows, and what a tune does.
     Range (*acquisition)(std::uint32_t system, int symbolRateKs);
     TuneOutcome (*tune)(const Frontend &fe, int acquisitionMs);
     // Refusal inside the frontend thread (the ioctl succeeds), or null.
-    const char *(*refusal)(const Frontend &fe);
+    const char *(*refusal)(const Frontend &fe) = nullptr;
     // Which carriers a tune locks.
-    bool ignoresModcod;   // finds modulation and rate itself
-    bool findsSystem;     // any asked system finds both (stv090x)
-    bool findsSystemOnS2; // a DVB-S2 tune also finds DVB-S (stv0900)
-    bool anySymbolRate;   // its search finds any rate around the point
+    bool ignoresModcod = true;    // finds modulation and rate itself
+    bool findsSystem = false;     // any asked system finds both (stv090x)
+    bool findsSystemOnS2 = false; // a DVB-S2 tune also finds DVB-S (stv0900)
+    bool anySymbolRate = false;   // its search finds any rate around the point
     // Status.
-    unsigned lockedStatus;   // bits with a lock (DVB-S)
-    unsigned lockedStatusS2; // bits with a lock (DVB-S2)
-    bool carrierBeforeLock;  // SIGNAL|CARRIER while a carrier is in reach
-    bool signalFromAgc;      // LNB noise can raise SIGNAL (PlugOptions::signalOnNoise)
+    unsigned lockedStatus = kAllBits;   // bits with a lock (DVB-S)
+    unsigned lockedStatusS2 = kAllBits; // bits with a lock (DVB-S2)
+    bool carrierBeforeLock = false;     // SIGNAL|CARRIER while a carrier is in reach
+    bool signalFromAgc = false;         // LNB noise can raise SIGNAL (PlugOptions::signalOnNoise)
     // After a lost lock: searches again by itself after this many ms (0: not
     // before the next tune).
-    int researchAfterLossMs;
+    int researchAfterLossMs = 0;
     // The software zigzag re-runs set_frontend this often while unlocked.
-    int zigzagMs;
+    int zigzagMs = 0;
     // get_frontend reads the hardware back.
-    bool readsModcod; // modulation, FEC, pilot, roll-off
-    bool readsFec;
-    bool readsFrequency;
-    bool readsSymbolRate;
+    bool readsModcod = false; // modulation, FEC, pilot, roll-off
+    bool readsFec = false;
+    bool readsFrequency = false;
+    bool readsSymbolRate = false;
     // Statistics: legacy reads (null where the driver has no such call,
     // nothing where it fails), DVBv5 C/N in dB, DVBv5 strength as the
     // ts2020/ts2022 tuner gain.
     std::optional<std::uint16_t> (*legacySnr)(const Reading &r);
     std::optional<std::uint16_t> (*legacyStrength)(const Reading &r);
-    std::optional<std::int64_t> (*v5CnrMilliDb)(const Reading &r); // null: not filled
-    bool v5StrengthIsGain;
-    int snrReadMs;
-    int strengthReadMs;
+    std::optional<std::int64_t> (*v5CnrMilliDb)(const Reading &r) = nullptr; // null: not filled
+    bool v5StrengthIsGain = false;
+    int snrReadMs = 2;
+    int strengthReadMs = 2;
     // SEC costs and quirks.
-    int toneMs;
-    int voltageMs;
-    int diseqcFixedMs;
-    int diseqcPerByteMs;
-    bool burstCachedOnly;
+    int toneMs = 1;
+    int voltageMs = 1;
+    int diseqcFixedMs = 0;
+    int diseqcPerByteMs = 14;
+    bool burstCachedOnly = false;
 };
 
 const Driver &driverFor(Personality p);
