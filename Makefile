@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 
 .PHONY: all deps deps-test build run run-dvb test clean test-asan test-tsan fuzz fuzz-short format format-check \
-	deb package-check
+	deb package-check test-kernel
 
 all: build
 
@@ -35,6 +35,12 @@ run-dvb: build
 
 test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure
+
+# The receiver library and the program on a real Linux kernel's DVB core:
+# Debian's kernel under QEMU with the virtual DVB driver vidtv
+# (scripts/kernel-test/run.sh; KT_ONLY=pattern runs some scenarios only).
+test-kernel: deps-test
+	BUILD=$(BUILD) bash scripts/kernel-test/run.sh
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps-test

@@ -11,8 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <linux/dvb/frontend.h>
+#include <sys/ioctl.h>
 
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <functional>
@@ -190,6 +193,10 @@ private slots:
     void statusText();
     void probesReadOnly();
     void limitsWithSatelliteSystem();
+    void legacyStatisticsAsTheCoreAnswers_data();
+    void legacyStatisticsAsTheCoreAnswers();
+    void eventsAfterATune_data();
+    void eventsAfterATune();
 };
 
 // Quality is 5 per dB of C/N (11 dB: 55) where the driver's scale has dB;
@@ -958,6 +965,95 @@ void TestDrivers::limitsWithSatelliteSystem()
     QVERIFY(rig.tuneDvbs(34).quality > 0);
     // IF 940 MHz: below the satellite band, though above the cable one's start.
     QVERIFY(!rig.receiver.tune(27500, 10690, 0, 9750));
+}
+
+// The kernel's own rules for the legacy statistics calls, as a real kernel
+// answered them (dvb_frontend_handle_ioctl): a driver without the call gets
+// ENOTSUPP (524) whether the frontend's thread runs or not; one with it gets
+// EAGAIN while no one holds the frontend read-write.
+void TestDrivers::legacyStatisticsAsTheCoreAnswers_data()
+{
+    QTest::addColumn<Personality>("personality");
+    QTest::addColumn<bool>("snr"); // else the strength
+    QTest::addColumn<bool>("writer");
+    QTest::addColumn<int>("error"); // 0: a value
+    QTest::newRow("call missing, no thread") << Personality::M88ds3103 << false << false << 524;
+    QTest::newRow("call missing, thread") << Personality::M88ds3103 << false << true << 524;
+    QTest::newRow("call there, no thread") << Personality::Ds3000 << true << false << EAGAIN;
+    QTest::newRow("call there, thread") << Personality::Ds3000 << true << true << 0;
+}
+
+void TestDrivers::legacyStatisticsAsTheCoreAnswers()
+{
+    QFETCH(Personality, personality);
+    QFETCH(bool, snr);
+    QFETCH(bool, writer);
+    QFETCH(int, error);
+    Kernel kernel;
+    kernel.plug(0, 0, personality);
+    const std::string path = "/dev/dvb/adapter0/frontend0";
+    const int rw = writer ? kernel.openDevice(path, O_RDWR | O_NONBLOCK) : -1;
+    if (writer)
+        QVERIFY(rw >= 0);
+    const int ro = kernel.openDevice(path, O_RDONLY | O_NONBLOCK);
+    QVERIFY(ro >= 0);
+    std::uint16_t value = 0;
+    QCOMPARE(kernel.ioctl(ro, snr ? FE_READ_SNR : FE_READ_SIGNAL_STRENGTH, &value), -error);
+}
+
+// The event queue as a real kernel keeps it: a tune empties it and queues
+// status 0, then the frontend's thread queues each change of status it sees,
+// the lock among them.
+void TestDrivers::eventsAfterATune_data()
+{
+    QTest::addColumn<Personality>("personality");
+    QTest::addColumn<bool>("carrier");
+    QTest::newRow("ds3000 carrier") << Personality::Ds3000 << true;
+    QTest::newRow("m88ds3103 carrier") << Personality::M88ds3103 << true;
+    QTest::newRow("stv090x carrier") << Personality::Stv090x << true;
+    QTest::newRow("ds3000 empty point") << Personality::Ds3000 << false;
+}
+
+void TestDrivers::eventsAfterATune()
+{
+    QFETCH(Personality, personality);
+    QFETCH(bool, carrier);
+    Kernel kernel;
+    kernel.plug(0, 0, personality);
+    kernel.setSky({dvbsCarrier()});
+    const int fd = kernel.openDevice("/dev/dvb/adapter0/frontend0", O_RDWR | O_NONBLOCK);
+    QVERIFY(fd >= 0);
+    auto drain = [&] {
+        QList<unsigned> statuses;
+        for (int i = 0; i < 16; ++i) {
+            dvb_frontend_event event{};
+            if (kernel.ioctl(fd, FE_GET_EVENT, &event) != 0)
+                break;
+            statuses << static_cast<unsigned>(event.status);
+        }
+        return statuses;
+    };
+    QVERIFY(drain().isEmpty()); // nothing queued by the open
+    dtv_property p[6]{};
+    p[0].cmd = DTV_DELIVERY_SYSTEM;
+    p[0].u.data = SYS_DVBS;
+    p[1].cmd = DTV_FREQUENCY;
+    p[1].u.data = carrier ? 2'016'000 : 1'750'000;
+    p[2].cmd = DTV_SYMBOL_RATE;
+    p[2].u.data = 27'500'000;
+    p[3].cmd = DTV_INNER_FEC;
+    p[3].u.data = FEC_3_4;
+    p[4].cmd = DTV_MODULATION;
+    p[4].u.data = QPSK;
+    p[5].cmd = DTV_TUNE;
+    dtv_properties properties{6, p};
+    QCOMPARE(kernel.ioctl(fd, FE_SET_PROPERTY, &properties), 0);
+    kernel.advance(5000);
+    const QList<unsigned> statuses = drain();
+    QVERIFY(!statuses.isEmpty());
+    QCOMPARE(statuses.first(), 0u);
+    QCOMPARE(bool(statuses.last() & FE_HAS_LOCK), carrier);
+    QVERIFY(drain().isEmpty()); // each change once
 }
 
 ORVANTA_TEST(TestDrivers)

@@ -94,8 +94,9 @@ struct Driver
     bool readsFec = false;
     bool readsFrequency = false;
     bool readsSymbolRate = false;
-    // Statistics: legacy reads (nothing: the call is missing), DVBv5 C/N in
-    // dB, DVBv5 strength as the ts2020/ts2022 tuner gain.
+    // Statistics: legacy reads (null where the driver has no such call,
+    // nothing where it fails), DVBv5 C/N in dB, DVBv5 strength as the
+    // ts2020/ts2022 tuner gain.
     std::optional<std::uint16_t> (*legacySnr)(const Reading &r);
     std::optional<std::uint16_t> (*legacyStrength)(const Reading &r);
     std::optional<std::int64_t> (*v5CnrMilliDb)(const Reading &r) = nullptr; // null: not filled
@@ -131,7 +132,9 @@ struct Frontend
     std::uint32_t pilot = PILOT_AUTO, rolloff = ROLLOFF_35;
 
     Hardware hw;
+    // A tune queues one event with status 0; later ones follow the status.
     int pendingEvents = 0;
+    unsigned eventStatus = 0; // the status of the last event taken
     std::int64_t gainSampleAt = 0;
     std::int64_t gain = -90'000;
 

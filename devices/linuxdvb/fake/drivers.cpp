@@ -249,11 +249,6 @@ std::optional<std::int64_t> m88ds3103Cnr(const Reading &r)
     return r.s2 ? r.cnrMilliDb : std::min(r.cnrMilliDb, 15'000);
 }
 
-std::optional<std::uint16_t> missing(const Reading &)
-{
-    return std::nullopt;
-}
-
 // Only with a lock; otherwise the value is left as it was.
 std::optional<std::uint16_t> stv090xSnr(const Reading &r)
 {
@@ -352,7 +347,7 @@ const Driver kDrivers[] = {
         .readsFec = true,
         .readsSymbolRate = true,
         .legacySnr = m88ds3103Snr,
-        .legacyStrength = missing,
+        .legacyStrength = nullptr, // no read_signal_strength
         .v5CnrMilliDb = m88ds3103Cnr,
         .v5StrengthIsGain = true,
     },

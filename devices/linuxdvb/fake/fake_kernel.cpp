@@ -341,10 +341,21 @@ int Kernel::ioctlLocked(Open &open, unsigned long request, void *argument)
     case FE_READ_SIGNAL_STRENGTH:
         return readLegacyStatistic(fe, request, *static_cast<std::uint16_t *>(argument));
     case FE_GET_EVENT: {
-        if (fe.pendingEvents == 0)
+        auto *event = static_cast<dvb_frontend_event *>(argument);
+        *event = {};
+        if (fe.pendingEvents > 0) {
+            --fe.pendingEvents;
+            fe.eventStatus = 0;
+            return 0;
+        }
+        // The frontend thread queues each change of status it sees after a
+        // tune (dvb_frontend_swzigzag); changes between two calls come as
+        // one, the latest.
+        const unsigned status = fe.hw.tuned ? fe.status(m_now) : 0u;
+        if (status == fe.eventStatus)
             return -EWOULDBLOCK;
-        --fe.pendingEvents;
-        *static_cast<dvb_frontend_event *>(argument) = {};
+        fe.eventStatus = status;
+        event->status = static_cast<fe_status_t>(status);
         return 0;
     }
     case FE_SET_TONE:
@@ -508,11 +519,14 @@ int Kernel::setProperties(Frontend &fe, const dtv_properties &props)
 
 int Kernel::readLegacyStatistic(Frontend &fe, unsigned long request, std::uint16_t &out)
 {
+    const bool snr = request == FE_READ_SNR;
+    // dvb_frontend asks for the driver's call before it asks for the thread.
+    if (!(snr ? fe.driver->legacySnr : fe.driver->legacyStrength))
+        return -kEnotsupp;
     if (fe.writers == 0)
         return -EAGAIN; // no frontend thread
     waitForThread(fe);
     ++m_statisticsReads;
-    const bool snr = request == FE_READ_SNR;
     fe.sampleGain(m_now);
     const Reading r = fe.reading(m_now);
     m_now += fe.options.statisticsMs >= 0 ? fe.options.statisticsMs

@@ -1,0 +1,993 @@
+// The guest side of `make test-kernel`: runs inside a QEMU guest whose kernel
+// has the virtual DVB driver vidtv loaded, with the receiver library for real
+// frontends loaded through the program's own loader. The guest's init asks
+// "list" for the scenarios (name, how vidtv comes, vidtv's sky as module
+// parameters) and runs each in a fresh process ("run NAME"): the library keeps
+// its one receiver for the life of a process, as in the program.
+//
+// Every scenario prints one line, "KT PASS name: figures" or
+// "KT FAIL name: what went wrong; figures", and the library's own log lines
+// (ORVANTA_DVB_DEBUG=1) prefixed with "  log:".
+//
+// The guest's init serves requests that need the kernel side (loading vidtv,
+// unbinding and binding its bridge) through files in /tmp/kt.
+#include "app/form1.h"
+#include "app/globals.h"
+#include "devices/include/orvanta_fec_codes.h"
+#include "devices/include/orvanta_receiver_ext.h"
+#include "monitor/pageserver.h"
+#include "platform/library.h"
+#include "tests/support/fixture.h"
+#include "tests/support/http.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/dvb/frontend.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fec = orvanta::fec;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char *kFrontend = "/dev/dvb/adapter0/frontend0";
+constexpr const char *kRequests = "/tmp/kt";
+constexpr int kSymbolRate = 27500;
+constexpr int kVertical = 0;
+constexpr int kHorizontal = 1;
+constexpr int kLowLof = 9750;
+constexpr int kHighLof = 10600;
+// The library's wait for a lock on a frontend it has no figures for, at
+// 27 500 kS/s: 300 ms plus six million symbols.
+constexpr int kGenericWaitMs = 300 + 6'000'000 / kSymbolRate;
+// A query must come back at once, whatever the receiver is doing: well below
+// any call that waits for the frontend, with room for a loaded host.
+constexpr double kQueryAtOnceMs = 100.0;
+
+// The texts the library gives the program when something is wrong.
+const std::string kNotFoundText = "Спутниковый приёмник не найден.";
+const std::string kNoPermissionText =
+    "Нет доступа к приёмнику (/dev/dvb/adapter0/frontend0). Добавьте пользователя в группу "
+    "video и войдите в систему заново.";
+const std::string kBusyText = "Приёмник (/dev/dvb/adapter0/frontend0) занят другой программой.";
+const std::string kUnpluggedText = "Приёмник отключён.";
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string fixed1(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// What one scenario saw and what went wrong, printed as one line.
+class Report
+{
+public:
+    void figure(const std::string &text) { m_figures.push_back(text); }
+    bool check(bool condition, const std::string &what)
+    {
+        if (!condition)
+            m_failures.push_back(what);
+        return condition;
+    }
+    bool failed() const { return !m_failures.empty(); }
+    std::string line(const std::string &name) const
+    {
+        std::string text = (failed() ? "KT FAIL " : "KT PASS ") + name + ":";
+        for (const std::string &f : m_failures)
+            text += " [" + f + "]";
+        if (failed())
+            text += ";";
+        for (const std::string &f : m_figures)
+            text += " " + f;
+        return text;
+    }
+
+private:
+    std::vector<std::string> m_figures;
+    std::vector<std::string> m_failures;
+};
+
+// The library, loaded as the program loads it.
+struct Library
+{
+    using Init = int (*)();
+    using Release = void (*)();
+    using SetFec = int (*)(unsigned char);
+    using Tune = int (*)(int, int *, int, int);
+    using Query = int (*)(int *, int *, int *);
+    using QueryEx = int (*)(OrvantaSignalEx *);
+    using StatusText = const char *(*)();
+
+    bool load()
+    {
+        platform::setLibrarySearchDirs({QStringLiteral(ORVANTA_BINARY_DIR "/linuxdvb")});
+        handle = platform::loadLibrary(QStringLiteral("DWUSBAPI.dll"));
+        if (!handle)
+            return false;
+        init = reinterpret_cast<Init>(platform::findExport(handle, "DW_InitDevCtl"));
+        release = reinterpret_cast<Release>(platform::findExport(handle, "DW_ReleaseDevCtl"));
+        setFec = reinterpret_cast<SetFec>(platform::findExport(handle, "DW_SetSatPatRate"));
+        tune = reinterpret_cast<Tune>(platform::findExport(handle, "DW_TuneSatChannel"));
+        query = reinterpret_cast<Query>(platform::findExport(handle, "DW_QuerySignal"));
+        queryEx = reinterpret_cast<QueryEx>(platform::findExport(handle, "DW_QuerySignalEx"));
+        statusText = reinterpret_cast<StatusText>(platform::findExport(handle, "DW_GetStatusText"));
+        return init && release && setFec && tune && query && queryEx && statusText;
+    }
+
+    void *handle = nullptr;
+    Init init = nullptr;
+    Release release = nullptr;
+    SetFec setFec = nullptr;
+    Tune tune = nullptr;
+    Query query = nullptr;
+    QueryEx queryEx = nullptr;
+    StatusText statusText = nullptr;
+};
+
+struct Reading
+{
+    int quality = 0;
+    int level = 0;
+    OrvantaSignalEx ex{};
+    double queryMs = 0; // how long both queries took together
+
+    bool locked() const
+    {
+        return (ex.valid & ORVANTA_VALID_LOCK_FLAGS) && (ex.lockFlags & ORVANTA_LOCK_LOCK);
+    }
+    bool hasCn() const { return ex.valid & ORVANTA_VALID_CN; }
+    std::string text() const
+    {
+        std::string t = "Q " + std::to_string(quality) + " L " + std::to_string(level);
+        if (hasCn())
+            t += " C/N " + fixed1(ex.cnDeciDb / 10.0) + " dB";
+        if (ex.valid & ORVANTA_VALID_LEVEL_DBM)
+            t += " " + fixed1(ex.levelDeciDbm / 10.0) + " dBm";
+        if (ex.valid & ORVANTA_VALID_LOCK_FLAGS)
+            t += locked() ? " locked" : " no lock";
+        return t;
+    }
+};
+
+Reading readFigures(const Library &lib)
+{
+    Reading r;
+    r.ex.size = sizeof r.ex;
+    const auto start = Clock::now();
+    lib.query(&r.quality, &r.level, nullptr);
+    lib.queryEx(&r.ex);
+    r.queryMs = msSince(start);
+    return r;
+}
+
+// The library writes its log to standard error: it goes to a file, so that a
+// scenario can look for lines in it, and is echoed when the scenario ends.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        m_path = std::string(kRequests) + "/library-" + std::to_string(getpid()) + ".log";
+        std::fflush(stderr);
+        m_saved = dup(2);
+        const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 2);
+            close(fd);
+        }
+    }
+    ~LogCapture() { restore(); }
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+        m_saved = -1;
+    }
+    std::string text() const
+    {
+        std::fflush(stderr);
+        std::ifstream in(m_path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool contains(const std::string &piece) const
+    {
+        return text().find(piece) != std::string::npos;
+    }
+
+private:
+    std::string m_path;
+    int m_saved = -1;
+};
+
+// Asks the guest's init for something on the kernel side and returns its
+// answer; empty when none came.
+std::string requestKernel(const std::string &action)
+{
+    const std::string dir = kRequests;
+    std::remove((dir + "/result").c_str());
+    {
+        std::ofstream out(dir + "/request.tmp");
+        out << action << "\n";
+    }
+    std::rename((dir + "/request.tmp").c_str(), (dir + "/request").c_str());
+    for (int i = 0; i < 600; ++i) {
+        std::ifstream in(dir + "/result");
+        if (in) {
+            std::stringstream s;
+            s << in.rdbuf();
+            std::string text = s.str();
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            // One line for the report.
+            std::replace(text.begin(), text.end(), '\n', '/');
+            return text;
+        }
+        sleepMs(50);
+    }
+    return {};
+}
+
+bool succeeded(const std::string &answer)
+{
+    return answer.size() >= 4 && answer.compare(answer.size() - 4, 4, "rc=0") == 0;
+}
+
+bool frontendPresent()
+{
+    struct stat st;
+    return stat(kFrontend, &st) == 0;
+}
+
+// Tunes and reads the figures the tune leaves, then those of the library's
+// thread once it has read the driver's statistics.
+struct TuneOutcome
+{
+    int issued = 0;
+    double tuneMs = 0;
+    Reading atOnce;
+    Reading settled;
+};
+
+TuneOutcome tuneAndRead(const Library &lib, int frequencyMHz, int polarization, int lofMHz,
+                        unsigned code, int symbolRateKs = kSymbolRate)
+{
+    TuneOutcome o;
+    lib.setFec(static_cast<unsigned char>(code));
+    int frequency = frequencyMHz;
+    const auto start = Clock::now();
+    o.issued = lib.tune(symbolRateKs, &frequency, polarization, lofMHz);
+    o.tuneMs = msSince(start);
+    o.atOnce = readFigures(lib);
+    // The thread reads 150 ms after a tune and every 500 ms from then on.
+    sleepMs(800);
+    o.settled = readFigures(lib);
+    return o;
+}
+
+// --- The scenarios ---------------------------------------------------------
+
+struct LockCase
+{
+    int frequencyMHz;
+    int polarization;
+    int lofMHz;
+    unsigned code;
+    // vidtv's C/N for the setting asked, in 0.1 dB, before its random
+    // lowering of at most 2 %; 0: no carrier there.
+    int cnDeciDb;
+};
+
+// vidtv's sky for the lock scenarios: a low-band carrier, a high-band one and
+// one at the top of the frontend's range (IF 2150 MHz with LOF 10600).
+constexpr const char *kSky = "vidtv_valid_dvb_s_freqs=11362000,12188000,12750000,9801000";
+
+void checkFigures(Report &report, const Reading &r, int cnDeciDb)
+{
+    report.check(r.locked(), "locked");
+    report.check(r.hasCn(), "C/N in dB given");
+    if (!r.hasCn())
+        return;
+    // vidtv lowers its C/N by up to 2 % at random at every read.
+    const int lowest = cnDeciDb - (cnDeciDb + 49) / 50 - 1;
+    report.check(r.ex.cnDeciDb >= lowest && r.ex.cnDeciDb <= cnDeciDb,
+                 "C/N " + std::to_string(r.ex.cnDeciDb) + " in " + std::to_string(lowest) + ".." +
+                     std::to_string(cnDeciDb) + " (0.1 dB)");
+    // Five quality points per dB, at most 100.
+    const int q = std::min(100, static_cast<int>(std::lround(r.ex.cnDeciDb / 2.0)));
+    report.check(std::abs(r.quality - q) <= 1,
+                 "Q " + std::to_string(r.quality) + " near " + std::to_string(q));
+    // vidtv gives its strength as C/N - 68 dB, in dBm; L is 100 + dBm.
+    if (report.check(r.ex.valid & ORVANTA_VALID_LEVEL_DBM, "level in dBm given")) {
+        const int dbm = cnDeciDb - 680;
+        report.check(r.ex.levelDeciDbm <= dbm && r.ex.levelDeciDbm >= dbm - cnDeciDb / 50 - 1,
+                     "level " + std::to_string(r.ex.levelDeciDbm) + " near " + std::to_string(dbm) +
+                         " (0.1 dBm)");
+        report.check(std::abs(r.level - (100 + r.ex.levelDeciDbm / 10)) <= 1,
+                     "L " + std::to_string(r.level) + " is 100 + dBm");
+    }
+}
+
+bool runLock(const Library &lib, Report &report, const LogCapture &log, const LockCase &c)
+{
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    const TuneOutcome o = tuneAndRead(lib, c.frequencyMHz, c.polarization, c.lofMHz, c.code);
+    report.figure("tune " + fixed1(o.tuneMs) + " ms");
+    report.figure("at once: " + o.atOnce.text() + ";");
+    report.figure("settled: " + o.settled.text());
+    report.check(o.issued == 1, "DW_TuneSatChannel returns 1");
+    if (c.cnDeciDb > 0) {
+        report.check(o.atOnce.locked() && o.atOnce.quality >= 1, "the tune leaves a lock");
+        // The generic wait is the bound for a carrier that is there at once.
+        report.check(o.tuneMs < 2.0 * kGenericWaitMs, "locked within twice the library's wait (" +
+                                                          std::to_string(2 * kGenericWaitMs) +
+                                                          " ms)");
+        checkFigures(report, o.settled, c.cnDeciDb);
+        report.check(log.contains("read back: "), "read-back logged");
+    } else {
+        report.check(!o.settled.locked() && o.settled.quality == 0 && !o.atOnce.locked() &&
+                         o.atOnce.quality == 0,
+                     "no lock, quality 0");
+        // Nothing answers, so every try takes the library's whole wait: FEC
+        // auto tries DVB-S and then DVB-S2.
+        const int tries = c.code == fec::Auto ? 2 : 1;
+        report.check(o.tuneMs >= tries * kGenericWaitMs - 10,
+                     "an empty point takes the whole wait (" +
+                         std::to_string(tries * kGenericWaitMs) + " ms)");
+        report.check(log.contains("no lock after"), "no lock logged");
+    }
+    lib.release();
+    return !report.failed();
+}
+
+// The limits: vidtv lists DVB-T first, so FE_GET_INFO gives Hz until a
+// satellite system is selected. The library's range must be the frontend's
+// in kHz: both ends lock, one MHz beyond either is refused without a tune.
+bool runLimits(const Library &lib, Report &report, const LogCapture &log)
+{
+    // What the kernel says before anyone selects a satellite system.
+    const int fd = open(kFrontend, O_RDONLY | O_NONBLOCK);
+    if (report.check(fd >= 0, "read-only open")) {
+        dvb_frontend_info info{};
+        if (report.check(ioctl(fd, FE_GET_INFO, &info) == 0, "FE_GET_INFO")) {
+            report.figure("limits before: " + std::to_string(info.frequency_min) + ".." +
+                          std::to_string(info.frequency_max));
+            report.check(info.frequency_max == 2'150'000'000u, "Hz before DVB-S is chosen");
+        }
+        close(fd);
+    }
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    const int fd2 = open(kFrontend, O_RDONLY | O_NONBLOCK);
+    if (report.check(fd2 >= 0, "read-only open")) {
+        dvb_frontend_info info{};
+        if (report.check(ioctl(fd2, FE_GET_INFO, &info) == 0, "FE_GET_INFO")) {
+            report.figure("after: " + std::to_string(info.frequency_min) + ".." +
+                          std::to_string(info.frequency_max) + " kHz;");
+            report.check(info.frequency_max == 2'150'000u, "kHz once DVB-S is chosen");
+        }
+        close(fd2);
+    }
+    report.check(log.contains("IF 51000..2150000 kHz"), "the library's range in kHz");
+    struct Edge
+    {
+        const char *name;
+        int frequencyMHz;
+        int lofMHz;
+        bool inside;
+    };
+    const Edge edges[] = {
+        {"top", 12750, kHighLof, true},
+        {"above top", 12751, kHighLof, false},
+        {"bottom", 9801, kLowLof, true},
+        {"below bottom", 9800, kLowLof, false},
+    };
+    for (const Edge &e : edges) {
+        const TuneOutcome o = tuneAndRead(lib, e.frequencyMHz, kVertical, e.lofMHz, fec::Auto);
+        report.figure(std::string(e.name) + " " + std::to_string(e.frequencyMHz) + ": tune " +
+                      fixed1(o.tuneMs) + " ms, " + o.settled.text() + ";");
+        if (e.inside) {
+            report.check(o.issued == 1 && o.settled.locked() && o.settled.quality > 0,
+                         std::string(e.name) + " edge locks");
+        } else {
+            report.check(o.issued == 0 && o.tuneMs < 50 && o.settled.quality == 0 &&
+                             o.settled.level == 0,
+                         std::string(e.name) + ": refused at once, 0 and 0");
+        }
+    }
+    report.check(log.contains("outside the frontend's range"), "refusal logged");
+    lib.release();
+    return !report.failed();
+}
+
+// Another process holds the frontend read-write.
+bool runBusy(const Library &lib, Report &report)
+{
+    int ready[2], hold[2];
+    if (!report.check(pipe(ready) == 0 && pipe(hold) == 0, "pipes"))
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        close(hold[1]);
+        const int fd = open(kFrontend, O_RDWR | O_NONBLOCK);
+        const char c = fd >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        char x;
+        (void)!read(hold[0], &x, 1); // until the parent closes its end
+        _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    char c = 'n';
+    (void)!read(ready[0], &c, 1);
+    report.check(c == 'y', "the other process holds the frontend");
+    const int initialized = lib.init();
+    const std::string text = lib.statusText();
+    report.figure("init " + std::to_string(initialized) + ", text \"" + text + "\";");
+    report.check(text == kBusyText, "busy text");
+    const TuneOutcome held = tuneAndRead(lib, 11362, kVertical, kLowLof, fec::Auto);
+    report.check(held.settled.quality == 0 && held.settled.level == 0, "0 and 0 while held");
+    // Released: found at the next tune (looked for at most every 2 s).
+    close(hold[1]);
+    waitpid(child, nullptr, 0);
+    sleepMs(2100);
+    const TuneOutcome after = tuneAndRead(lib, 11362, kVertical, kLowLof, fec::Auto);
+    report.figure("released: tune " + fixed1(after.tuneMs) + " ms, " + after.settled.text() +
+                  ", text \"" + lib.statusText() + "\"");
+    report.check(after.settled.locked() && after.settled.quality > 0, "locked once released");
+    report.check(std::string(lib.statusText()).empty(), "no text once released");
+    lib.release();
+    return !report.failed();
+}
+
+// The library run by a user who may not open the device node.
+bool runPermission(const Library &lib, Report &report)
+{
+    struct stat st;
+    report.check(stat(kFrontend, &st) == 0, "device node there");
+    report.figure("node mode " + std::to_string(st.st_mode & 0777) + " uid " +
+                  std::to_string(st.st_uid) + ";");
+    const bool dropped = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+    if (!report.check(dropped && geteuid() == 65534, "running as nobody"))
+        return false;
+    report.check(access(kFrontend, R_OK) != 0, "node unreadable for nobody");
+    const int initialized = lib.init();
+    const std::string text = lib.statusText();
+    report.figure("init " + std::to_string(initialized) + ", text \"" + text + "\"");
+    report.check(text == kNoPermissionText, "permission text");
+    const TuneOutcome o = tuneAndRead(lib, 11362, kVertical, kLowLof, fec::Auto);
+    report.check(o.settled.quality == 0 && o.settled.level == 0, "0 and 0");
+    lib.release();
+    return !report.failed();
+}
+
+// Started without a receiver; vidtv loaded afterwards.
+bool runHotPlug(const Library &lib, Report &report)
+{
+    report.check(!frontendPresent(), "no frontend at start");
+    const int initialized = lib.init();
+    const std::string text = lib.statusText();
+    report.figure("init " + std::to_string(initialized) + ", text \"" + text + "\";");
+    report.check(text == kNotFoundText, "no-receiver text");
+    const TuneOutcome none = tuneAndRead(lib, 11362, kVertical, kLowLof, fec::Auto);
+    report.check(none.issued == 0 && none.settled.quality == 0, "nothing to tune");
+    const std::string answer = requestKernel("load");
+    report.check(succeeded(answer), "vidtv loaded (" + answer + ")");
+    for (int i = 0; i < 100 && !frontendPresent(); ++i)
+        sleepMs(50);
+    sleepMs(2100);
+    const TuneOutcome found = tuneAndRead(lib, 11362, kVertical, kLowLof, fec::Auto);
+    report.figure("plugged: tune " + fixed1(found.tuneMs) + " ms, " + found.settled.text());
+    report.check(found.settled.locked() && found.settled.quality > 0, "locked once plugged");
+    report.check(std::string(lib.statusText()).empty(), "no text once plugged");
+    lib.release();
+    return !report.failed();
+}
+
+// Unplugged with the frontend open: vidtv's bridge is unbound from its
+// driver (what a USB disconnect does), then bound again.
+bool runUnplug(const Library &lib, Report &report)
+{
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    const TuneOutcome before = tuneAndRead(lib, 11362, kVertical, kLowLof, fec::Auto);
+    report.check(before.settled.locked(), "locked before");
+    // Removing the bridge's module while the frontend is open.
+    const std::string removal = requestKernel("rmmod");
+    report.figure("rmmod while open: " + removal + ";");
+    if (!report.check(!succeeded(removal), "the module stays while the frontend is open"))
+        return false;
+    const Reading still = readFigures(lib);
+    report.check(still.locked() && still.quality > 0, "still locked after the refused removal");
+    const std::string unbound = requestKernel("unbind");
+    report.figure("unbind: " + unbound + ";");
+    if (!report.check(succeeded(unbound), "bridge unbound"))
+        return false;
+    // The thread's next reading fails with ENODEV.
+    sleepMs(1200);
+    const Reading gone = readFigures(lib);
+    report.figure("unplugged: " + gone.text() + ", text \"" + lib.statusText() + "\";");
+    report.check(gone.quality == 0 && gone.level == 0, "0 and 0 once unplugged");
+    report.check(std::string(lib.statusText()) == kUnpluggedText, "unplugged text");
+    const std::string bound = requestKernel("bind");
+    report.check(succeeded(bound), "bridge bound again (" + bound + ")");
+    for (int i = 0; i < 100 && !frontendPresent(); ++i)
+        sleepMs(50);
+    sleepMs(2100);
+    const TuneOutcome again = tuneAndRead(lib, 11362, kVertical, kLowLof, fec::Auto);
+    if (!again.settled.locked()) {
+        // The first tune after the unplug may only notice it; the next finds it.
+        sleepMs(2100);
+        const TuneOutcome retry = tuneAndRead(lib, 11362, kVertical, kLowLof, fec::Auto);
+        report.figure("retry: " + retry.settled.text() + ";");
+        report.check(retry.settled.locked(), "locked once plugged again");
+    }
+    report.figure("plugged again: " + again.settled.text() + ", text \"" + lib.statusText() + "\"");
+    report.check(std::string(lib.statusText()).empty(), "no text once plugged again");
+    lib.release();
+    return !report.failed();
+}
+
+// Queries from another thread while `work` runs: the longest one.
+double longestQueryDuring(const Library &lib, const std::function<void()> &work,
+                          std::vector<Reading> *readings = nullptr)
+{
+    std::atomic<bool> done{false};
+    double longest = 0;
+    std::thread asker([&] {
+        while (!done) {
+            const Reading r = readFigures(lib);
+            longest = std::max(longest, r.queryMs);
+            if (readings)
+                readings->push_back(r);
+            sleepMs(25);
+        }
+    });
+    work();
+    done = true;
+    asker.join();
+    return longest;
+}
+
+// vidtv powers its tuner up inside the frontend's thread when the frontend
+// is opened read-write, and every call on the frontend waits for that: the
+// library's start-up takes the delay, queries meanwhile still come back at
+// once, and the first tune locks.
+bool runSlowStart(const Library &lib, Report &report, int delayMs)
+{
+    int initialized = 0;
+    double initMs = 0;
+    const double longest = longestQueryDuring(lib, [&] {
+        const auto start = Clock::now();
+        initialized = lib.init();
+        initMs = msSince(start);
+    });
+    report.check(initialized == 1, "DW_InitDevCtl");
+    TuneOutcome o;
+    const double longestTuning = longestQueryDuring(
+        lib, [&] { o = tuneAndRead(lib, 11362, kHorizontal, kLowLof, fec::S_3_4); });
+    report.figure("power-up delay " + std::to_string(delayMs) + " ms: init " + fixed1(initMs) +
+                  " ms, tune " + fixed1(o.tuneMs) + " ms, " + o.settled.text() +
+                  ", longest query " + fixed1(std::max(longest, longestTuning)) + " ms");
+    report.check(initMs >= delayMs, "start-up waited for the power-up");
+    report.check(o.atOnce.locked(), "the first tune leaves a lock");
+    checkFigures(report, o.settled, 130);
+    report.check(std::max(longest, longestTuning) < kQueryAtOnceMs, "queries at once");
+    lib.release();
+    return !report.failed();
+}
+
+// 100 kHz above a carrier at 11361.9 MHz, within vidtv's shift allowance of
+// 200 kHz (vidtv keeps the allowance in 8 bits and takes the difference
+// unsigned, so only a tune above a carrier and less than 256 kHz off is near
+// it): C/N is poor, so vidtv drops the lock at random at its status reads, and its
+// frontend thread tunes again when it sees the lock gone. The figures must
+// follow (drop, come back), queries must come back at once meanwhile, and a
+// tune onto the carrier itself gives the good figures.
+bool runUnstable(const Library &lib, Report &report)
+{
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    // vidtv's drops are random: tune again until the figures were seen to
+    // drop after a lock and to come back after the drop, whether through the
+    // kernel's frontend thread tuning again or at our next tune.
+    bool dropped = false, cameBack = false;
+    double longest = 0;
+    std::string timeline;
+    for (int attempt = 1; attempt <= 6 && !cameBack; ++attempt) {
+        std::vector<Reading> readings;
+        TuneOutcome off;
+        longest =
+            std::max(longest, longestQueryDuring(
+                                  lib,
+                                  [&] {
+                                      off = tuneAndRead(lib, 11362, kVertical, kLowLof, fec::S_3_4);
+                                      sleepMs(3000);
+                                  },
+                                  &readings));
+        readings.insert(readings.begin(), off.atOnce);
+        // The figures as they changed: "Q@ms" at each change.
+        timeline += " #" + std::to_string(attempt) + ":";
+        int lastQuality = -1;
+        bool lockedBefore = false;
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            const Reading &r = readings[i];
+            if (r.quality != lastQuality)
+                timeline += " " + std::to_string(r.quality) + "@" + std::to_string(i * 25);
+            lastQuality = r.quality;
+            if (r.locked() && r.quality > 0) {
+                cameBack = cameBack || dropped;
+                lockedBefore = true;
+            } else if (lockedBefore && r.quality == 0) {
+                dropped = true;
+            }
+        }
+        timeline += ";";
+    }
+    report.figure("off carrier:" + timeline + " longest query " + fixed1(longest) + " ms;");
+    report.check(dropped, "a lock seen to drop");
+    report.check(cameBack, "the figures come back at a later tune");
+    report.check(longest < kQueryAtOnceMs, "queries at once");
+    const TuneOutcome on = tuneAndRead(lib, 12188, kVertical, kHighLof, fec::S_3_4);
+    report.figure("on a carrier: " + on.settled.text());
+    checkFigures(report, on.settled, 130);
+    lib.release();
+    return !report.failed();
+}
+
+// The kernel's DVB core itself, without the library: what a stand-in for it
+// has to do. Each figure is "what: result", each check one rule.
+int callErrno(int fd, unsigned long request, void *argument)
+{
+    return ::ioctl(fd, request, argument) < 0 ? errno : 0;
+}
+
+int setProperty(int fd, std::uint32_t cmd, std::uint32_t value)
+{
+    dtv_property p{};
+    p.cmd = cmd;
+    p.u.data = value;
+    dtv_properties ps{1, &p};
+    return callErrno(fd, FE_SET_PROPERTY, &ps);
+}
+
+std::string statScales(int fd)
+{
+    dtv_property p[2]{};
+    p[0].cmd = DTV_STAT_CNR;
+    p[1].cmd = DTV_STAT_SIGNAL_STRENGTH;
+    dtv_properties ps{2, p};
+    if (callErrno(fd, FE_GET_PROPERTY, &ps) != 0)
+        return "error";
+    auto scale = [](const dtv_property &q) {
+        if (q.u.st.len == 0)
+            return std::string("none");
+        switch (q.u.st.stat[0].scale) {
+        case FE_SCALE_DECIBEL:
+            return "dB " + std::to_string(q.u.st.stat[0].svalue);
+        case FE_SCALE_RELATIVE:
+            return "relative " + std::to_string(q.u.st.stat[0].uvalue);
+        case FE_SCALE_COUNTER:
+            return std::string("counter");
+        default:
+            return std::string("n/a");
+        }
+    };
+    return "C/N " + scale(p[0]) + ", strength " + scale(p[1]);
+}
+
+// The statuses of the events waiting in the queue, oldest first.
+std::string drainEventText(int fd)
+{
+    std::string text;
+    for (int i = 0; i < 64; ++i) {
+        dvb_frontend_event e{};
+        const int err = callErrno(fd, FE_GET_EVENT, &e);
+        if (err == EOVERFLOW) {
+            text += " overflow";
+            continue;
+        }
+        if (err != 0)
+            break;
+        text += " " + std::to_string(static_cast<unsigned>(e.status));
+    }
+    return text.empty() ? " none" : text;
+}
+
+bool runCoreRules(Report &report)
+{
+    const int ro = open(kFrontend, O_RDONLY | O_NONBLOCK);
+    if (!report.check(ro >= 0, "read-only open"))
+        return false;
+    fe_status_t status{};
+    std::uint16_t value = 0;
+    report.check(setProperty(ro, DTV_DELIVERY_SYSTEM, SYS_DVBS) == EPERM,
+                 "read-only: FE_SET_PROPERTY refused with EPERM");
+    dvb_frontend_event event{};
+    report.check(callErrno(ro, FE_GET_EVENT, &event) == EPERM,
+                 "read-only: FE_GET_EVENT refused with EPERM");
+    report.check(callErrno(ro, FE_READ_STATUS, &status) == 0, "read-only: FE_READ_STATUS");
+    report.check(callErrno(ro, FE_READ_SIGNAL_STRENGTH, &value) == EAGAIN,
+                 "legacy strength without the frontend thread: EAGAIN");
+    // The kernel's own ENOTSUPP (524), which has no name in user space.
+    const int snrError = callErrno(ro, FE_READ_SNR, &value);
+    report.figure("legacy SNR of a driver without one: errno " + std::to_string(snrError) + ";");
+    report.check(snrError == 524, "legacy SNR of a driver without one: ENOTSUPP, thread or not");
+    report.figure("before any tune: " + statScales(ro) + ";");
+
+    const int rw = open(kFrontend, O_RDWR | O_NONBLOCK);
+    if (!report.check(rw >= 0, "read-write open"))
+        return false;
+    const int rw2 = open(kFrontend, O_RDWR | O_NONBLOCK);
+    report.check(rw2 < 0 && errno == EBUSY, "a second read-write open: EBUSY");
+    const int ro2 = open(kFrontend, O_RDONLY | O_NONBLOCK);
+    report.check(ro2 >= 0, "read-only open while held read-write");
+    report.figure("events after the open:" + drainEventText(rw) + ";");
+
+    report.check(setProperty(rw, DTV_DELIVERY_SYSTEM, SYS_DVBS) == 0, "DVB-S selected");
+    auto tuneTo = [&](std::uint32_t ifKHz) {
+        dtv_property p[4]{};
+        p[0].cmd = DTV_FREQUENCY;
+        p[0].u.data = ifKHz;
+        p[1].cmd = DTV_SYMBOL_RATE;
+        p[1].u.data = 27'500'000;
+        p[2].cmd = DTV_INNER_FEC;
+        p[2].u.data = FEC_AUTO;
+        p[3].cmd = DTV_TUNE;
+        dtv_properties ps{4, p};
+        return callErrno(rw, FE_SET_PROPERTY, &ps);
+    };
+    for (const std::uint32_t ifKHz : {1'612'000u, 1'750'000u}) {
+        const std::string where = ifKHz == 1'612'000u ? "carrier" : "empty point";
+        report.check(tuneTo(ifKHz) == 0, where + ": DTV_TUNE");
+        fe_status_t first{};
+        callErrno(ro2, FE_READ_STATUS, &first);
+        sleepMs(300);
+        fe_status_t later{};
+        callErrno(ro2, FE_READ_STATUS, &later);
+        const std::string events = drainEventText(rw);
+        report.figure(where + ": status at once " + std::to_string(first) + ", after 300 ms " +
+                      std::to_string(later) + ", events" + events + ", " + statScales(ro2) + ";");
+        // dvb_frontend: a tune clears the queue and queues status 0, and the
+        // thread queues every change of status after it.
+        report.check(events.rfind(" 0", 0) == 0, where + ": first event after a tune is status 0");
+        if (ifKHz == 1'612'000u) {
+            report.check(later & FE_HAS_LOCK, "carrier: locked");
+            report.check(events.find(" 31") != std::string::npos,
+                         "carrier: the lock queued as an event");
+        } else {
+            report.check(!(later & FE_HAS_LOCK), "empty point: no lock");
+        }
+    }
+    report.check(callErrno(ro2, FE_READ_SIGNAL_STRENGTH, &value) == 0,
+                 "legacy strength with the thread running");
+    report.figure("legacy strength (vidtv's dB value cut to 16 bits) " + std::to_string(value) +
+                  ";");
+    close(rw);
+    sleepMs(200);
+    report.check(callErrno(ro2, FE_READ_SIGNAL_STRENGTH, &value) == EAGAIN,
+                 "legacy strength once the writer closed: EAGAIN (thread stopped)");
+    close(ro2);
+    close(ro);
+    return !report.failed();
+}
+
+// The whole program: a program life with the library for real frontends and
+// a list whose line is one of vidtv's carriers; the lock button, the meter's
+// tick, and a client reading /live.json.
+bool runProgram(Report &report)
+{
+    testing_support::FixtureOptions options;
+    options.libraryDir = QStringLiteral(ORVANTA_BINARY_DIR "/linuxdvb");
+    options.lists.insert(QStringLiteral("Sky.ini"),
+                         "[SATTYPE]\r\n1=0130\r\n2=Test Sky\r\n\r\n[DVB]\r\n"
+                         "1=12188,H,27500,34,DVB-S\r\n");
+    monitor::setPagePortForTesting(0);
+    bool ok = false;
+    {
+        testing_support::ProgramFixture f(options);
+        Form1->CheckBox5->setChecked(true); // the live page
+        Form1->Edit1->setText(QStringLiteral("12188"));
+        Form1->Edit2->setText(QStringLiteral("27500"));
+        Form1->ComboBox1->setCurrentIndex(kHorizontal);
+        const auto start = Clock::now();
+        Form1->SpeedButton1->click();
+        report.figure("lock sequence " + fixed1(msSince(start)) + " ms;");
+        const quint16 port = Form1->IdHTTPServer1->port();
+        report.check(port != 0, "page server listening");
+        // The library's thread reads the statistics shortly after the tune.
+        sleepMs(800);
+        Form1->LMDHiTimer1Timer();
+        Form1->LMDHiTimer1->stop();
+        const QByteArray whole = testing_support::exchange(port, "GET /live.json HTTP/1.1\r\n\r\n");
+        const QByteArray answer = testing_support::body(whole);
+        const QJsonObject json = QJsonDocument::fromJson(answer).object();
+        report.figure("live.json " + (answer.isEmpty() ? whole : answer).toStdString());
+        report.check(json.value("locked").toBool(), "locked true");
+        report.check(json.contains("cnDb"), "C/N in dB");
+        const double cn = json.value("cnDb").toDouble();
+        report.check(cn >= 12.6 && cn <= 13.0, "C/N of DVB-S 3/4 (13 dB)");
+        report.check(json.value("quality").toInt() >= 60, "quality");
+        const QJsonObject tuning = json.value("tuning").toObject();
+        report.check(tuning.value("frequencyMHz").toInt() == 12188 &&
+                         tuning.value("lofMHz").toInt() == kHighLof,
+                     "tuning 12188 with LOF 10600");
+        ok = !report.failed();
+    }
+    monitor::setPagePortForTesting(std::nullopt);
+    return ok;
+}
+
+struct Scenario
+{
+    const char *name;
+    const char *mode; // "loaded" or "absent" (vidtv loaded on request)
+    std::string sky;  // vidtv_bridge's parameters
+    std::function<bool(const Library &, Report &, const LogCapture &)> run;
+    bool needsLibrary = true;
+};
+
+std::vector<Scenario> scenarios()
+{
+    std::vector<Scenario> list;
+    struct Row
+    {
+        const char *name;
+        LockCase c;
+    };
+    static const Row lockRows[] = {
+        {"lock low band V, FEC auto", {11362, kVertical, kLowLof, fec::Auto, 340}},
+        {"lock low band H, DVB-S 3/4", {11362, kHorizontal, kLowLof, fec::S_3_4, 130}},
+        {"lock high band H, DVB-S 1/2", {12188, kHorizontal, kHighLof, fec::S_1_2, 100}},
+        {"lock high band V, DVB-S2 8PSK 2/3", {12188, kVertical, kHighLof, fec::S2_8psk_2_3, 175}},
+        {"lock low band V, DVB-S2 QPSK 9/10", {11362, kVertical, kLowLof, fec::S2_Qpsk_9_10, 165}},
+        {"lock high band, FEC auto", {12188, kVertical, kHighLof, fec::Auto, 340}},
+        {"lock top edge of the range", {12750, kHorizontal, kHighLof, fec::S_3_4, 130}},
+        {"empty point, FEC auto", {11500, kVertical, kLowLof, fec::Auto, 0}},
+        {"empty point, DVB-S 3/4", {12300, kHorizontal, kHighLof, fec::S_3_4, 0}},
+    };
+    for (const Row &row : lockRows) {
+        const LockCase c = row.c;
+        list.push_back(
+            {row.name, "loaded", kSky, [c](const Library &lib, Report &r, const LogCapture &log) {
+                 return runLock(lib, r, log, c);
+             }});
+    }
+    list.push_back({"limits in kHz after choosing DVB-S", "loaded", kSky,
+                    [](const Library &lib, Report &r, const LogCapture &log) {
+                        return runLimits(lib, r, log);
+                    }});
+    list.push_back({"busy", "loaded", kSky, [](const Library &lib, Report &r, const LogCapture &) {
+                        return runBusy(lib, r);
+                    }});
+    list.push_back(
+        {"permission", "loaded", kSky,
+         [](const Library &lib, Report &r, const LogCapture &) { return runPermission(lib, r); }});
+    list.push_back(
+        {"no receiver, then plugged", "absent", kSky,
+         [](const Library &lib, Report &r, const LogCapture &) { return runHotPlug(lib, r); }});
+    list.push_back(
+        {"unplugged while open, plugged again", "loaded", kSky,
+         [](const Library &lib, Report &r, const LogCapture &) { return runUnplug(lib, r); }});
+    // Near the library's wait for a lock, and well beyond it.
+    for (int delay : {500, 1500}) {
+        list.push_back({delay == 500 ? "slow start 500 ms" : "slow start 1500 ms", "loaded",
+                        std::string(kSky) + " mock_power_up_delay_msec=" + std::to_string(delay),
+                        [delay](const Library &lib, Report &r, const LogCapture &) {
+                            return runSlowStart(lib, r, delay);
+                        }});
+    }
+    list.push_back(
+        {"unstable signal", "loaded",
+         "vidtv_valid_dvb_s_freqs=11361900,12188000 max_frequency_shift_hz=200"
+         " drop_tslock_prob_on_low_snr=30"
+         " recover_tslock_prob_on_good_snr=50",
+         [](const Library &lib, Report &r, const LogCapture &) { return runUnstable(lib, r); }});
+    list.push_back({"the core's rules", "loaded", kSky,
+                    [](const Library &, Report &r, const LogCapture &) { return runCoreRules(r); },
+                    false});
+    list.push_back({"the whole program", "loaded", kSky,
+                    [](const Library &, Report &r, const LogCapture &) { return runProgram(r); },
+                    false});
+    return list;
+}
+
+void printLog(const std::string &text)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        std::printf("  log: %s\n", line.c_str());
+}
+
+int runOne(int argc, char **argv, const std::string &name)
+{
+    for (const Scenario &s : scenarios()) {
+        if (name != s.name)
+            continue;
+        Report report;
+        bool ok = false;
+        const auto start = Clock::now();
+        setenv("ORVANTA_DVB_DEBUG", "1", 1);
+        std::string logText;
+        {
+            LogCapture log;
+            if (s.needsLibrary) {
+                Library lib;
+                if (report.check(lib.load(), "library loaded with its exports"))
+                    ok = s.run(lib, report, log);
+            } else {
+                QApplication app(argc, argv);
+                ok = s.run(Library{}, report, log);
+            }
+            logText = log.text();
+        }
+        ok = ok && !report.failed();
+        report.figure("(" + fixed1(msSince(start)) + " ms)");
+        printLog(logText);
+        std::printf("%s\n", report.line(name).c_str());
+        std::fflush(stdout);
+        return ok ? 0 : 1;
+    }
+    std::printf("KT FAIL %s: no such scenario\n", name.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    mkdir(kRequests, 0777);
+    if (argc >= 2 && std::strcmp(argv[1], "list") == 0) {
+        for (const Scenario &s : scenarios())
+            std::printf("%s|%s|%s\n", s.name, s.mode, s.sky.c_str());
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "run") == 0)
+        return runOne(argc, argv, argv[2]);
+    std::fprintf(stderr, "usage: %s list | run NAME\n", argv[0]);
+    return 2;
+}
