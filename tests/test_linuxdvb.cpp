@@ -980,6 +980,11 @@ void TestLinuxDvb::query_data()
         << L << false << na << 0LL << na << 0LL << -1 << -1 << 1 << 0;
     QTest::newRow("no statistics, carrier")
         << C << false << na << 0LL << na << 0LL << -1 << -1 << 0 << 0;
+    // Noise read as millions of dBm below zero, or far above: no level, no dBm.
+    QTest::newRow("dB strength far below any real level")
+        << S << true << dB << 0LL << dB << -4300000000LL << -1 << -1 << 0 << 0;
+    QTest::newRow("dB strength far above any real level, legacy strength")
+        << L << true << dB << 9000LL << dB << 250000LL << -1 << 0x8000 << 45 << 50;
 }
 
 void TestLinuxDvb::query()
@@ -1024,7 +1029,8 @@ void TestLinuxDvb::query()
     QCOMPARE((ex.valid & ORVANTA_VALID_CN) != 0, cnKnown);
     if (cnKnown)
         QCOMPARE(ex.cnDeciDb, int(cnr / 100));
-    const bool dbmKnown = statistics && strengthScale == FE_SCALE_DECIBEL;
+    const bool dbmKnown =
+        statistics && strengthScale == FE_SCALE_DECIBEL && strength >= -130000 && strength <= 20000;
     QCOMPARE((ex.valid & ORVANTA_VALID_LEVEL_DBM) != 0, dbmKnown);
     if (dbmKnown)
         QCOMPARE(ex.levelDeciDbm, int(strength / 100));

@@ -134,9 +134,15 @@ void Receiver::levelInto(const Tuned &tuned, const Statistic &strength, Figures 
             level = strengthPercent(strength);
         break;
     case LevelScale::DbmV5:
-        level = strengthPercent(strength);
-        if (strength.scale == Statistic::Scale::Decibel)
-            figures.levelDeciDbm = static_cast<int>(strength.value / 100);
+        if (strength.scale == Statistic::Scale::Decibel) {
+            // An implausible dBm is no figure at all: the legacy value, if any.
+            if (plausibleLevelMilliDbm(strength.value)) {
+                level = strengthPercent(strength);
+                figures.levelDeciDbm = static_cast<int>(strength.value / 100);
+            }
+        } else {
+            level = strengthPercent(strength);
+        }
         break;
     case LevelScale::Stv090xDbm:
     case LevelScale::Stv0900Dbm:

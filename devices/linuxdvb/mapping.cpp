@@ -114,6 +114,11 @@ int levelFromMilliDbm(std::int64_t levelMilliDbm)
     return static_cast<int>(std::clamp<std::int64_t>(100'000 + levelMilliDbm, 0, 100'000) / 1000);
 }
 
+bool plausibleLevelMilliDbm(std::int64_t levelMilliDbm)
+{
+    return levelMilliDbm >= -130'000 && levelMilliDbm <= 20'000;
+}
+
 int relativePercent(std::uint64_t value)
 {
     return static_cast<int>(std::min<std::uint64_t>(value, 0xFFFF) * 100 / 0xFFFF);

@@ -52,6 +52,9 @@ struct Statistic
 // clamped to 0..100, so -100 dBm reads 0 and -35 dBm reads 65.
 int qualityFromMilliDb(std::int64_t cnrMilliDb);
 int levelFromMilliDbm(std::int64_t levelMilliDbm);
+// Whether a DVBv5 strength in 0.001 dBm can be a level at a tuner's input.
+// Some drivers report noise without a carrier as far below any real dBm.
+bool plausibleLevelMilliDbm(std::int64_t levelMilliDbm);
 // 0..65535 -> 0..100, truncated.
 int relativePercent(std::uint64_t value);
 // A DVBv5 statistic as quality or level: the rules above for dB, the
