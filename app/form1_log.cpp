@@ -23,6 +23,7 @@ void TForm1::SpeedButton6Click()
     receiver::Reading reading;
     const receiver::TuningFields fields = tuningFields();
     LMDHiTimer1->stop(); // a running meter freezes
+    publishMeterStopped();
     platform::noteLogStart();
 
     const platform::EndRequests before = platform::endRequests();

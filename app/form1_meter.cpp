@@ -68,6 +68,7 @@ void TForm1::LMDHiTimer1Timer()
     LMDHiTimer1->start();
     if (MeterState == 5) {
         LMDHiTimer1->stop();
+        publishMeterStopped();
         SpeedButton1->setEnabled(true);
         SpeedButton3->setEnabled(true);
         Form5->hide();
@@ -79,6 +80,9 @@ void TForm1::SpeedButton2Click()
     LMDHiTimer1->stop();
     LMDHiTimer2->stop();
     platform::noteStop();
+    // A server left running (the box unticked before Stop) must not go on
+    // telling a phone that the old reading is live.
+    publishMeterStopped();
     SpeedButton1->setEnabled(true);
     SpeedButton3->setEnabled(true);
     if (CheckBox5->isChecked())

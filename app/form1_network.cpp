@@ -51,3 +51,8 @@ void TForm1::publishLive(int quality, int level, const std::optional<OrvantaSign
     r.extended = figures;
     IdHTTPServer1->publish(r);
 }
+
+void TForm1::publishMeterStopped()
+{
+    IdHTTPServer1->publishStopped();
+}

@@ -5,6 +5,8 @@
 #include "platform/errors.h"
 
 #include <QAbstractHttpServer>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QLoggingCategory>
@@ -278,16 +280,17 @@ public:
     explicit PageHttpServer(std::shared_ptr<LiveBoard> board) : m_board(std::move(board)) {}
 
     // Returns the bound port, or 0 with `error` set.
-    quint16 listenOn(quint16 port, const PageServer::Limits &limits, QString *error)
+    quint16 listenOn(quint16 port, const PageServer::Limits &limits, const QString &program,
+                     QString *error)
     {
         auto *tcp = new GuardedTcpServer(this, limits);
         if (!tcp->listen(QHostAddress::Any, port)) {
             switch (tcp->serverError()) {
             case QAbstractSocket::AddressInUseError:
-                *error = systemText(EADDRINUSE);
+                *error = listenFailureText(EADDRINUSE, port, program);
                 break;
             case QAbstractSocket::SocketAccessError:
-                *error = systemText(EACCES);
+                *error = listenFailureText(EACCES, port, program);
                 break;
             default:
                 *error = tcp->errorString();
@@ -404,8 +407,9 @@ void PageServer::start(quint16 port)
     }
     QString error;
     quint16 bound = 0;
+    const QString program = QCoreApplication::applicationFilePath();
     QMetaObject::invokeMethod(
-        m_http, [&] { bound = m_http->listenOn(port, m_limits, &error); },
+        m_http, [&] { bound = m_http->listenOn(port, m_limits, program, &error); },
         Qt::BlockingQueuedConnection);
     if (bound == 0)
         throw platform::Error(error);
@@ -425,6 +429,33 @@ void PageServer::publish(LiveReading reading)
 {
     reading.tick = ++m_ticks;
     QByteArray json = liveJson(reading);
+    QMutexLocker lock(&m_board->mutex);
+    m_board->json.swap(json);
+}
+
+QString listenFailureText(int error, quint16 port, const QString &programPath)
+{
+    switch (error) {
+    case EADDRINUSE:
+        return QStringLiteral("Порт %1 занят другой программой, скорее всего веб-сервером. "
+                              "Закройте её или снимите галочку «Передавать в сеть». "
+                              "Какая программа держит порт, покажет команда:\n"
+                              "sudo ss -ltnp 'sport = :%1'")
+            .arg(port);
+    case EACCES:
+        return QStringLiteral("Нет права открыть порт %1: программе нужна возможность "
+                              "cap_net_bind_service. Её даёт установка пакета orvanta "
+                              "или команда:\nsudo setcap cap_net_bind_service=+ep %2")
+            .arg(port)
+            .arg(programPath);
+    default:
+        return systemText(error);
+    }
+}
+
+void PageServer::publishStopped()
+{
+    QByteArray json = stoppedJson(++m_ticks, QDateTime::currentMSecsSinceEpoch());
     QMutexLocker lock(&m_board->mutex);
     m_board->json.swap(json);
 }
