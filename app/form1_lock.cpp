@@ -29,6 +29,7 @@ void TForm1::SpeedButton1Click()
 {
     if (!hasFrequencyAndSymbolRate())
         return;
+    Form5->showNoFigures();
     Form5->show();
     beginTuningActivity();
     receiver::Reading reading;

@@ -270,6 +270,15 @@ void TestLock::conversionFailureStopsAtItsStep()
     QFETCH(QString, error);
     QFETCH(int, symbolRateAfter);
     ProgramFixture f;
+    // An earlier lock left its figures in the level window.
+    fill(QStringLiteral("11766"), QStringLiteral("27500"));
+    lock();
+    f.sim.pushReading(45, 67);
+    Form1->LMDHiTimer1Timer();
+    Form1->SpeedButton2->click();
+    QCOMPARE(Form5->LMDGraphicLabel2->text(), QStringLiteral("45"));
+    TuneSymbolRate = 0;
+
     if (!edit3.isEmpty()) {
         pickLnb(2);
         Form1->Edit3->setText(edit3);
@@ -280,6 +289,10 @@ void TestLock::conversionFailureStopsAtItsStep()
     lock();
     QCOMPARE(f.dialogs.errors, QStringList{error});
     QCOMPARE(TuneSymbolRate, symbolRateAfter);
+    // No figure of the earlier lock, nor a made-up one: a dash each.
+    QCOMPARE(Form5->LMDGraphicLabel1->text(), QStringLiteral("—"));
+    QCOMPARE(Form5->LMDGraphicLabel2->text(), QStringLiteral("—"));
+    QVERIFY(!Form5->statusLine() || Form5->statusLine()->isHidden());
     // Steps already done stay done; the receiver is not touched, no meter.
     QVERIFY(Form5->isVisible());
     QCOMPARE(MeterState, 1);
