@@ -1,9 +1,11 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 namespace platform {
 namespace {
@@ -25,6 +27,8 @@ protected:
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (!request.filter.isEmpty())
             dialog.setNameFilter(request.filter);
+        dialog.setDirectory(saveStartFolder(
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
@@ -40,6 +44,13 @@ QtDialogs &qtDialogs()
 Dialogs *g_installed = nullptr;
 
 } // namespace
+
+QString saveStartFolder(const QString &documents, const QString &home)
+{
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return home;
+}
 
 std::unique_ptr<QMessageBox> createMessageBox(bool error, const QString &text)
 {

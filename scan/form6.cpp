@@ -31,4 +31,7 @@ void TForm6::showEvent(QShowEvent *event)
     resize(kFrame.width() - (frame.width() - width()),
            kFrame.height() - (frame.height() - height()));
     move(kFrame.topLeft());
+    // Its place was chosen on a large screen; on a small one it would open
+    // partly below the bottom edge.
+    platform::keepOnScreen(this);
 }

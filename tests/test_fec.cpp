@@ -1,6 +1,7 @@
 #include "app/form1.h"
 #include "app/globals.h"
 #include "platform/wait.h"
+#include "platform/widgets.h"
 #include "scan/form6.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using testing_support::FixtureOptions;
@@ -73,7 +75,10 @@ void TestFec::window()
 {
     ProgramFixture f;
     Form6->show();
-    QCOMPARE(Form6->frameGeometry(), QRect(495, 307, 527, 472));
+    // Its own place, moved only as far as the screen needs.
+    const QRect own(495, 307, 527, 472);
+    QCOMPARE(Form6->frameGeometry(),
+             QRect(platform::placeInside(own, Form6->screen()->availableGeometry()), own.size()));
     QCOMPARE(Form6->windowTitle(), QStringLiteral("Поиск DVB-S2 fec"));
     QVERIFY(Form6->windowFlags().testFlag(Qt::Tool));
     QCOMPARE(Form6->ListBox1->geometry(), QRect(8, 8, 497, 425));

@@ -27,6 +27,9 @@ private slots:
     void fecChoice();
     void polarization();
     void listFileNames();
+    void naturalOrder_data();
+    void naturalOrder();
+    void listFilesInNaturalOrder();
 
 private:
     QString write(const QByteArray &bytes);
@@ -363,6 +366,56 @@ void TestListFiles::listFileNames()
         QVERIFY2(isListFileName(QLatin1String(yes)), yes);
     for (const char *no : {"Sat.txt", "Satini", "ini", "Sat.in"})
         QVERIFY2(!isListFileName(QLatin1String(no)), no);
+}
+
+void TestListFiles::naturalOrder_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("numbers by value") << "AMC 8.ini"
+                                      << "AMC 21.ini";
+    QTest::newRow("case ignored") << "amc 9.ini"
+                                  << "AMC 10.ini";
+    QTest::newRow("letters first as text") << "Amos 3"
+                                           << "Astra 1";
+    QTest::newRow("decimal position") << "Astra-19.2E"
+                                      << "Astra-28.2E";
+    QTest::newRow("fraction digits") << "Hispasat-30.0W"
+                                     << "Hispasat-30.5W";
+    QTest::newRow("leading zeros") << "Sat 007"
+                                   << "Sat 10";
+    QTest::newRow("number before longer text") << "Sat 1"
+                                               << "Sat 1a";
+    QTest::newRow("shorter name first") << "Sat"
+                                        << "Sat 1";
+    QTest::newRow("digit before letter") << "Sat 9"
+                                         << "Sat A";
+    QTest::newRow("big numbers") << "T 99999999999999999998"
+                                 << "T 99999999999999999999";
+}
+
+void TestListFiles::naturalOrder()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QVERIFY(transponders::naturalCompare(first, second) < 0);
+    QVERIFY(transponders::naturalCompare(second, first) > 0);
+    QCOMPARE(transponders::naturalCompare(first, first), 0);
+}
+
+void TestListFiles::listFilesInNaturalOrder()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"AMC-21.ini", "amc-8.ini", "AMC-9.INI", "Astra-19.2E.ini",
+                             "Astra-4.8E.ini", "Amos-3.ini"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QStringList shown;
+    for (const transponders::ListFileName &file : transponders::findListFiles(dir.path()))
+        shown << file.shown;
+    QCOMPARE(shown, (QStringList{"amc-8.ini", "AMC-9.INI", "AMC-21.ini", "Amos-3.ini",
+                                 "Astra-4.8E.ini", "Astra-19.2E.ini"}));
 }
 
 ORVANTA_TEST(TestListFiles)

@@ -2,6 +2,7 @@
 #include "app/globals.h"
 #include "monitor/form5.h"
 #include "monitor/form7.h"
+#include "platform/widgets.h"
 #include "receiver/device.h"
 #include "scan/form2.h"
 #include "scan/form3.h"
@@ -445,9 +446,14 @@ void TestStartup::windowsCentredAndPictured()
     const QList<QWidget *> windows = {Form1, Form2, Form3, Form4, Form5, Form7};
     for (QWidget *w : windows) {
         w->show();
-        const QPoint centre = w->screen()->availableGeometry().center();
-        const QPoint at = w->frameGeometry().center();
-        QVERIFY2((at - centre).manhattanLength() <= 2, qPrintable(w->objectName()));
+        // Centred, but never past the screen's edges (the charts window is
+        // larger than a small screen).
+        const QRect area = w->screen()->availableGeometry();
+        QRect centred = w->frameGeometry();
+        centred.moveCenter(area.center());
+        const QPoint expected = platform::placeInside(centred, area);
+        const QPoint at = w->frameGeometry().topLeft();
+        QVERIFY2((at - expected).manhattanLength() <= 2, qPrintable(w->objectName()));
         // A second show keeps a place the user gave it.
         w->hide();
         w->move(w->pos() + QPoint(10, 10));
