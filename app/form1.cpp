@@ -259,8 +259,8 @@ void TForm1::ComboBox4Change()
         ComboBox1->setCurrentIndex(choice->polarizationIndex);
         ComboBox5->setCurrentIndex(choice->lnbIndex);
     }
-    if (const auto entry = transponders::fecEntryFor(line.fec, line.system, line.comment))
-        ComboBox6->setCurrentIndex(*entry);
+    // A line without FEC leaves nothing chosen: the receiver finds it (code 0).
+    ComboBox6->setCurrentIndex(transponders::fecIndexAfterLine(line, ComboBox6->currentIndex()));
     Edit2->setText(line.symbolRate);
 }
 

@@ -74,8 +74,9 @@ void TForm1::SpeedButton3Click()
         const transponders::TransponderLine fields = transponders::splitTransponderLine(line);
         int frequencyMHz = platform::StrToInt(fields.frequency);
         polarization = transponders::scanPolarizationIndex(fields.polarization);
-        if (const auto entry = transponders::fecEntryFor(fields.fec, fields.system, fields.comment))
-            ComboBox6->setCurrentIndex(*entry);
+        // A line without FEC is measured with code 0, not the last line's FEC.
+        ComboBox6->setCurrentIndex(
+            transponders::fecIndexAfterLine(fields, ComboBox6->currentIndex()));
         const int symbolRateKs = platform::StrToInt(fields.symbolRate);
         TuneFecCode = receiver::fecCodeForIndex(ComboBox6->currentIndex());
         const int lofMHz = receiver::lofFor(frequencyMHz, ComboBox5->currentText(), Edit3->text());

@@ -25,6 +25,8 @@ private slots:
     void lineSplitting();
     void fecChoice_data();
     void fecChoice();
+    void fecAfterLine_data();
+    void fecAfterLine();
     void polarization();
     void listFileNames();
     void naturalOrder_data();
@@ -337,6 +339,28 @@ void TestListFiles::fecChoice()
     QFETCH(QString, comment);
     QFETCH(int, entry);
     QCOMPARE(fecEntryFor(fec, system, comment).value_or(-1), entry);
+}
+
+void TestListFiles::fecAfterLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("entry"); // from entry 8 "DVB-S2 QPSK 3/4"
+    QTest::newRow("no FEC field") << "11766,H,27500" << -1;
+    QTest::newRow("comment after rate") << "10994,H,22000;moved" << -1;
+    QTest::newRow("empty FEC, DVB-S (AUTO)") << "10719,V,27500,,DVB-S" << -1;
+    QTest::newRow("empty FEC, S2") << "10719,V,27500,,S2;8PSK" << -1;
+    QTest::newRow("FEC without system keeps") << "10719,V,27500,34" << 8;
+    QTest::newRow("DVB-S FEC") << "11766,H,27500,34,DVB-S" << 2;
+    QTest::newRow("S2 FEC") << "12149,L,27500,23,S2" << 14;
+    QTest::newRow("S2 rate it lacks keeps") << "11000,V,30000,78,S2" << 8;
+    QTest::newRow("system in small letters keeps") << "11000,V,30000,34,dvb-s" << 8;
+}
+
+void TestListFiles::fecAfterLine()
+{
+    QFETCH(QString, line);
+    QFETCH(int, entry);
+    QCOMPARE(fecIndexAfterLine(splitTransponderLine(line), 8), entry);
 }
 
 void TestListFiles::polarization()

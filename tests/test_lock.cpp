@@ -57,6 +57,7 @@ private slots:
     void lofOutcome();
     void fecCodeSent_data();
     void fecCodeSent();
+    void lineWithoutFecLocksWithZero();
     void callJournal_data();
     void callJournal();
     void circularFromLineIgnoresShownEdit3();
@@ -151,6 +152,28 @@ void TestLock::fecCodeSent()
     lock();
     QCOMPARE(f.sim.journal().value(0), QStringLiteral("SetSatPatRate %1").arg(code));
     QCOMPARE(int(TuneFecCode), code);
+}
+
+// The lists mostly leave the FEC unsaid (tables write AUTO): such a line
+// locks with 0, the receiver's own search, not with the last line's setting.
+void TestLock::lineWithoutFecLocksWithZero()
+{
+    ProgramFixture f;
+    for (const char *line :
+         {"11766,H,27500,56,DVB-S", "11800,V,27500,,DVB-S", "12149,L,27500,23,S2", "11900,H,27500"})
+        Form1->ComboBox4->addItem(QLatin1String(line));
+    QStringList sent;
+    for (int i = 0; i < 4; ++i) {
+        Form1->ComboBox4->setCurrentIndex(i);
+        Form1->ComboBox4Change();
+        f.sim.clearJournal();
+        lock();
+        sent << f.sim.journal().value(0);
+        Form1->SpeedButton2->click();
+    }
+    QCOMPARE(sent, (QStringList{"SetSatPatRate 56", "SetSatPatRate 0", "SetSatPatRate 110",
+                                "SetSatPatRate 0"}));
+    QCOMPARE(Form1->ComboBox6->currentIndex(), -1);
 }
 
 void TestLock::callJournal_data()

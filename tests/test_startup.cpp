@@ -381,12 +381,16 @@ void TestStartup::choosingTransponder_data()
     QTest::newRow("unknown FEC DVB-S") << "11000,V,30000,67,DVB-S"
                                        << "11000"
                                        << "30000" << 0 << 0 << 2;
+    // Without a FEC field nothing stays chosen: the code sent is 0.
     QTest::newRow("small letter") << "10719,h,27500"
                                   << "10719"
-                                  << "27500" << 0 << 0 << 5;
+                                  << "27500" << 0 << 0 << -1;
     QTest::newRow("comment") << "10719,R,27500;abc"
                              << "10719"
-                             << "27500" << 0 << 1 << 5;
+                             << "27500" << 0 << 1 << -1;
+    QTest::newRow("empty FEC, as tables write AUTO") << "10719,V,27500,,DVB-S"
+                                                     << "10719"
+                                                     << "27500" << 0 << 0 << -1;
     QTest::newRow("comment after system") << "10719,V,27500,34,DVB-S;abc"
                                           << "10719"
                                           << "27500" << 0 << 0 << 2;
@@ -401,7 +405,7 @@ void TestStartup::choosingTransponder_data()
                                                 << "21500" << 0 << 1 << 5;
     QTest::newRow("no comma") << "abc"
                               << ""
-                              << "c" << 0 << 0 << 5;
+                              << "c" << 0 << 0 << -1;
     QTest::newRow("two letters") << "11766,HH,27500"
                                  << "11766"
                                  << "" << 0 << 0 << 5;

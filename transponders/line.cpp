@@ -79,4 +79,21 @@ std::optional<int> fecEntryFor(const QString &fec, const QString &system, const 
     return std::nullopt;
 }
 
+bool hasNoFec(const TransponderLine &line)
+{
+    if (!line.fec.trimmed().isEmpty())
+        return false;
+    // Four fields put the fourth into `system`: digits there are a FEC.
+    const QString system = line.system.trimmed();
+    return system.isEmpty() || system.contains(QLatin1String("DVB"), Qt::CaseInsensitive) ||
+           system.contains(QLatin1String("S2"), Qt::CaseInsensitive);
+}
+
+int fecIndexAfterLine(const TransponderLine &line, int current)
+{
+    if (hasNoFec(line))
+        return -1;
+    return fecEntryFor(line.fec, line.system, line.comment).value_or(current);
+}
+
 } // namespace transponders
