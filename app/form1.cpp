@@ -151,8 +151,7 @@ void TForm1::connectHandlers()
     connect(ComboBox5, &QComboBox::activated, this,
             [this] { guarded([this] { ComboBox5Change(); }); });
     auto button = [this](QPushButton *b, void (TForm1::*handler)()) {
-        connect(b, &QPushButton::clicked, this,
-                [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connectGuarded(b, this, handler);
     };
     button(SpeedButton1, &TForm1::SpeedButton1Click);
     button(SpeedButton2, &TForm1::SpeedButton2Click);
@@ -193,7 +192,7 @@ void TForm1::FormCreate()
     ComboBox2->setCurrentIndex(0);
     ComboBox1->setCurrentIndex(0);
 
-    DeviceLibrary = loadLibrary(QStringLiteral("DWUSBAPI.dll"));
+    DeviceLibrary = loadLibrary(receiver::kLibraryFileName);
     if (!DeviceLibrary)
         return;
     receiver::InitDevCtl(DeviceLibrary);

@@ -8,7 +8,8 @@
 //                          transponder choice (FormCreate, FormClose,
 //                          ComboBox3Change, ComboBox4Change), tuningFields
 //   app/form1_lock.cpp     the lock: SpeedButton1Click, ComboBox5Change,
-//                          beginTuningActivity, hasFrequencyAndSymbolRate
+//                          beginTuningActivity, tuneFromFields,
+//                          hasFrequencyAndSymbolRate
 //   app/form1_meter.cpp    the live meter: LMDHiTimer1Timer, Stop (SpeedButton2Click)
 //   app/form1_network.cpp  the network page: page server start/stop, writePage,
 //                          publishLive
@@ -17,6 +18,7 @@
 //   app/form1_fec.cpp      the DVB-S2 FEC search: SpeedButton7Click
 //   app/form1_blind.cpp    opening the blind search window: SpeedButton4Click
 #include "devices/include/orvanta_receiver_ext.h"
+#include "platform/activity.h"
 
 #include <QWidget>
 #include <optional>
@@ -44,7 +46,7 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Controls, named as in the control table.
+    // Controls; each widget's object name is its member's name.
     QFrame *Panel1, *Panel2, *Panel3;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
     QComboBox *ComboBox1, *ComboBox2, *ComboBox3, *ComboBox4, *ComboBox5, *ComboBox6;
@@ -83,9 +85,17 @@ public:
     // or a FEC search does nothing otherwise.
     bool hasFrequencyAndSymbolRate() const;
     // What a lock, a log start and a FEC search do once their window is shown:
-    // MeterState 1, lock and scan buttons off, the tuning parameters read from
-    // the fields (raises ConvertError at the first one that is no number).
+    // the meter started, lock and scan buttons off, the main window's tuning
+    // read from the fields (raises ConvertError at the first one that is no
+    // number).
     void beginTuningActivity();
+    // The opening the lock and the log start share: their window shown, the
+    // activity begun, the meter stopped, then the lock's page server (when
+    // CheckBox5 is ticked) or the log start noted, and the tuning sequence on
+    // the fields. Returns the end requests as they stood before the tuning,
+    // for the caller's check of what ran at its message point.
+    enum class TuningStart { Lock, Log };
+    platform::EndRequests tuneFromFields(TuningStart start);
 
     // Network page hooks: start and stop of the page server (when CheckBox5 is
     // ticked at that moment) and the page rewrite of a meter tick.

@@ -10,12 +10,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+namespace {
+bool g_fecSearchRunning = false;
+} // namespace
+
 void TForm1::SpeedButton7Click()
 {
     // The search lets messages run, so its own button could start it again
     // inside itself: the nested run would clear the list and the outer one
     // would go on listing readings under the wrong setting names.
-    const platform::ActivityScope running(platform::Activity::FecSearch);
+    const platform::ActivityScope running(g_fecSearchRunning);
     if (running.refused())
         return;
     if (!hasFrequencyAndSymbolRate())
@@ -27,11 +31,7 @@ void TForm1::SpeedButton7Click()
     list->addItems(scan::fecSearchHeader(Edit1->text(), Edit2->text(), ComboBox1->currentText()));
 
     beginTuningActivity();
-    receiver::tuneLofAndDiseqc(DeviceLibrary, tuningFields());
-    for (const receiver::FecSetting &setting : receiver::fecSettings()) {
-        TuneFecCode = setting.code;
-        const receiver::Reading reading = scan::tryFecSetting(
-            DeviceLibrary, setting, TuneSymbolRate, &TuneFrequency, TunePolarization, TuneLof);
-        list->addItem(scan::fecResultLine(setting, reading));
-    }
+    receiver::tuneLofAndDiseqc(DeviceLibrary, tuningFields(), MainWindowTuning);
+    scan::searchFecSettings(DeviceLibrary, MainWindowTuning,
+                            [list](const QString &line) { list->addItem(line); });
 }

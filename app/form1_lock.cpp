@@ -2,6 +2,7 @@
 #include "app/form1.h"
 #include "app/globals.h"
 #include "monitor/form5.h"
+#include "monitor/form7.h"
 #include "platform/activity.h"
 #include "receiver/tuning.h"
 
@@ -19,28 +20,43 @@ bool TForm1::hasFrequencyAndSymbolRate() const
 
 void TForm1::beginTuningActivity()
 {
-    MeterState = 1;
+    MeterState = MeterPhase::Started;
     SpeedButton1->setEnabled(false);
     SpeedButton3->setEnabled(false);
-    receiver::readTuningParameters(Edit1->text(), Edit2->text(), ComboBox1->currentIndex());
+    receiver::readTuningParameters(MainWindowTuning, Edit1->text(), Edit2->text(),
+                                   ComboBox1->currentIndex());
+}
+
+platform::EndRequests TForm1::tuneFromFields(TuningStart start)
+{
+    if (start == TuningStart::Lock) {
+        Form5->showNoFigures();
+        Form5->show();
+    } else {
+        Form7->show();
+    }
+    beginTuningActivity();
+    const receiver::TuningFields fields = tuningFields();
+    LMDHiTimer1->stop(); // a running meter freezes
+    if (start == TuningStart::Lock) {
+        if (CheckBox5->isChecked())
+            startPageServer();
+    } else {
+        publishMeterStopped();
+        platform::noteLogStart();
+    }
+
+    const platform::EndRequests before = platform::endRequests();
+    receiver::Reading reading;
+    receiver::TuningSequence(DeviceLibrary, fields, MainWindowTuning, reading);
+    return before;
 }
 
 void TForm1::SpeedButton1Click()
 {
     if (!hasFrequencyAndSymbolRate())
         return;
-    Form5->showNoFigures();
-    Form5->show();
-    beginTuningActivity();
-    receiver::Reading reading;
-    const receiver::TuningFields fields = tuningFields();
-    LMDHiTimer1->stop();
-    if (CheckBox5->isChecked())
-        startPageServer();
-
-    const platform::EndRequests before = platform::endRequests();
-    receiver::TuningSequence(DeviceLibrary, fields, reading);
-
+    const platform::EndRequests before = tuneFromFields(TuningStart::Lock);
     // Messages ran inside the tuning. A Stop or log start handled there wins:
     // the meter is not switched on behind the user's back.
     if (platform::endRequests() != before)

@@ -18,17 +18,7 @@ void TForm1::SpeedButton6Click()
     if (!hasFrequencyAndSymbolRate())
         return;
     // As the lock, but with the log window, no page server, and the log timer.
-    Form7->show();
-    beginTuningActivity();
-    receiver::Reading reading;
-    const receiver::TuningFields fields = tuningFields();
-    LMDHiTimer1->stop(); // a running meter freezes
-    publishMeterStopped();
-    platform::noteLogStart();
-
-    const platform::EndRequests before = platform::endRequests();
-    receiver::TuningSequence(DeviceLibrary, fields, reading);
-
+    const platform::EndRequests before = tuneFromFields(TuningStart::Log);
     Form7->ListBox1->addItem(QStringLiteral("Частота ") + Edit1->text());
     Form7->ListBox1->addItem(QStringLiteral("Скорость ") + Edit2->text());
     Form7->ListBox1->addItem(QStringLiteral("Поляризация ") + ComboBox1->currentText());

@@ -66,7 +66,7 @@ void TForm1::LMDHiTimer1Timer()
     }
 
     LMDHiTimer1->start();
-    if (MeterState == 5) {
+    if (MeterState == MeterPhase::LevelWindowClosed) {
         LMDHiTimer1->stop();
         publishMeterStopped();
         SpeedButton1->setEnabled(true);

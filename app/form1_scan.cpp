@@ -4,14 +4,13 @@
 #include "app/form1.h"
 #include "app/globals.h"
 #include "platform/activity.h"
-#include "platform/convert.h"
 #include "platform/wait.h"
 #include "scan/chart.h"
 #include "scan/form2.h"
 #include "scan/form4.h"
 #include "scan/scanmeasure.h"
 #include "scan/scanrules.h"
-#include "transponders/line.h"
+#include "scan/stopbutton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,12 +19,16 @@
 #include <QListWidget>
 #include <QPushButton>
 
+namespace {
+bool g_scanRunning = false;
+} // namespace
+
 void TForm1::SpeedButton3Click()
 {
     // The scan lets messages run, so its own button could start it again
     // inside itself; one scan at a time. However it ends, a line that does not
     // convert included, the buttons come back so that nothing stays locked.
-    const platform::ActivityScope running(platform::Activity::Scan, [this] {
+    const platform::ActivityScope running(g_scanRunning, [this] {
         Form2->SpeedButton2->setText(scan::kCancelCaption);
         Form2->SpeedButton1->setEnabled(true);
         SpeedButton1->setEnabled(true);
@@ -61,34 +64,35 @@ void TForm1::SpeedButton3Click()
     Form2->ListBox1->clear();
 
     for (int i = 0; i < lineCount; ++i) {
-        if (platform::stopAsked(Form2->SpeedButton2))
+        if (scan::stopAsked(Form2->SpeedButton2))
             break;
         // Another satellite chosen meanwhile may have fewer lines.
         if (i >= ComboBox4->count())
             break;
-        int polarization = 0;
         Form2->Label8->setText(QString::number(i + 1));
         Form2->Label8->adjustSize();
 
         const QString line = ComboBox4->itemText(i);
-        const transponders::TransponderLine fields = transponders::splitTransponderLine(line);
-        int frequencyMHz = platform::StrToInt(fields.frequency);
-        polarization = transponders::scanPolarizationIndex(fields.polarization);
-        // A line without FEC is measured with code 0, not the last line's FEC.
-        ComboBox6->setCurrentIndex(
-            transponders::fecIndexAfterLine(fields, ComboBox6->currentIndex()));
-        const int symbolRateKs = platform::StrToInt(fields.symbolRate);
-        TuneFecCode = receiver::fecCodeForIndex(ComboBox6->currentIndex());
-        const int lofMHz = receiver::lofFor(frequencyMHz, ComboBox5->currentText(), Edit3->text());
+        // The line's FEC choice shows in the list even when a later field of
+        // the line does not convert.
+        int fecIndex = ComboBox6->currentIndex();
+        receiver::Tuning tuning;
+        try {
+            tuning = scan::scanLineTuning(line, fecIndex, ComboBox5->currentText(), Edit3->text());
+        } catch (...) {
+            ComboBox6->setCurrentIndex(fecIndex);
+            throw;
+        }
+        ComboBox6->setCurrentIndex(fecIndex);
+        TuneFecCode = tuning.fecCode;
 
-        const receiver::Reading reading =
-            scan::measureScanPoint(DeviceLibrary, TuneFecCode, symbolRateKs, &frequencyMHz,
-                                   polarization, lofMHz, [this] { return CheckBox1->isChecked(); });
+        const receiver::Reading reading = scan::measureScanPoint(
+            DeviceLibrary, tuning, [this] { return CheckBox1->isChecked(); });
 
         if (!CheckBox2->isChecked() || reading.quality != 0)
             Form2->addLine(scan::resultLine(line, reading.quality, reading.level));
         if (reading.quality > 0)
-            caught.add(QString::number(frequencyMHz), reading.quality);
+            caught.add(QString::number(tuning.frequencyMHz), reading.quality);
         Form2->Label9->setText(QString::number(caught.caught()));
         Form2->Label9->adjustSize();
     }

@@ -3,6 +3,7 @@
 // every item keeps its last value until an activity changes it.
 #include "platform/lazywindow.h"
 #include "platform/library.h"
+#include "receiver/tuningvalue.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,13 +27,24 @@ extern QList<QByteArray> SatelliteFileBytes;
 extern int SatelliteFileCount;
 extern platform::LibraryHandle DeviceLibrary;
 
-extern int TuneFrequency;    // MHz
-extern int TuneSymbolRate;   // kS/s
-extern int TunePolarization; // 0 vertical, 1 horizontal
-extern int TuneLof;          // MHz
-extern std::uint8_t TuneFecCode;
+// The main window's tuning: the values it last sent, which it hands to the
+// tuning rules to fill and send. The five names below are its fields.
+extern receiver::Tuning MainWindowTuning;
+extern int &TuneFrequency;    // MHz
+extern int &TuneSymbolRate;   // kS/s
+extern int &TunePolarization; // 0 vertical, 1 horizontal
+extern int &TuneLof;          // MHz
+extern std::uint8_t &TuneFecCode;
 
-extern int MeterState; // 1 once a lock, log or FEC search started; 5 once the level window closed
+// How far the meter got: started by a lock, a log start or a FEC search, and
+// told by the level window's close to end at its next tick. The numbers are
+// the state's own values.
+enum class MeterPhase : int {
+    Idle = 0,
+    Started = 1,
+    LevelWindowClosed = 5,
+};
+extern MeterPhase MeterState;
 extern int CaughtCount;
 
 extern TForm1 *Form1;

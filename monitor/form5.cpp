@@ -145,7 +145,7 @@ void TForm5::showNoFigures()
 
 void TForm5::FormClose()
 {
-    MeterState = 5;
+    MeterState = MeterPhase::LevelWindowClosed;
 }
 
 void TForm5::closeEvent(QCloseEvent *event)

@@ -28,8 +28,7 @@ TForm7::TForm7(QWidget *parent) : QWidget(parent, platform::fixedWindowFlags())
     SpeedButton2->setFlat(true);
     SpeedButton2->setEnabled(false);
 
-    connect(SpeedButton1, &QPushButton::clicked, this,
-            [this] { platform::guarded([this] { SpeedButton1Click(); }); });
+    platform::connectGuarded(SpeedButton1, this, &TForm7::SpeedButton1Click);
 }
 
 void TForm7::SpeedButton1Click()
@@ -38,9 +37,5 @@ void TForm7::SpeedButton1Click()
     const auto path = platform::dialogs().saveFile(this, {});
     if (!path || ListBox1->count() == 0)
         return;
-    QStringList lines;
-    lines.reserve(ListBox1->count());
-    for (int i = 0; i < ListBox1->count(); ++i)
-        lines << ListBox1->item(i)->text();
-    platform::writeLinesCp1251(*path, lines);
+    platform::writeLinesCp1251(*path, platform::itemTexts(ListBox1));
 }

@@ -1,13 +1,8 @@
 #include "platform/activity.h"
 
-#include <QAbstractButton>
-
-#include <array>
-
 namespace platform {
 namespace {
 EndRequests g_requests;
-std::array<bool, size_t(Activity::Count)> g_running{};
 } // namespace
 
 EndRequests endRequests()
@@ -25,35 +20,20 @@ void noteLogStart()
     ++g_requests.logStarts;
 }
 
-void askStop(QAbstractButton *stopButton)
-{
-    stopButton->setText(kStopRequested);
-}
-
-bool stopAsked(const QAbstractButton *stopButton)
-{
-    return stopButton->text() == kStopRequested;
-}
-
-ActivityScope::ActivityScope(Activity activity, std::function<void()> endSteps)
-    : m_activity(activity), m_endSteps(std::move(endSteps)), m_refused(g_running[size_t(activity)])
+ActivityScope::ActivityScope(bool &running, std::function<void()> endSteps)
+    : m_running(running), m_endSteps(std::move(endSteps)), m_refused(running)
 {
     if (!m_refused)
-        g_running[size_t(activity)] = true;
+        m_running = true;
 }
 
 ActivityScope::~ActivityScope()
 {
     if (m_refused)
         return;
-    g_running[size_t(m_activity)] = false;
+    m_running = false;
     if (m_endSteps)
         m_endSteps();
-}
-
-bool isRunning(Activity activity)
-{
-    return g_running[size_t(activity)];
 }
 
 } // namespace platform

@@ -6,17 +6,12 @@
 // - Stop requests of the lock, the log start and the meter and log ticks: each
 //   request bumps a serial number, and the interrupted activity compares it
 //   before switching its timer on again, so the user's request wins.
-// - Stop requests of the scan and the blind search: the window's stop button
-//   shows kStopRequested until the loop sees it (stopAsked()).
 // - One run at a time: ActivityScope refuses an activity that is running
 //   already (its own button pressed again at a message point).
 // - The program's end: closing the main window makes every later wait and
 //   message point raise EndRequested (requestEnd() in platform/wait.h).
-#include <QString>
 #include <cstdint>
 #include <functional>
-
-class QAbstractButton;
 
 namespace platform {
 
@@ -32,20 +27,14 @@ EndRequests endRequests();
 void noteStop();
 void noteLogStart();
 
-// Caption of a stop button once a stop has been asked for.
-inline const QString kStopRequested = QStringLiteral("ожидайте");
-void askStop(QAbstractButton *stopButton);
-bool stopAsked(const QAbstractButton *stopButton);
-
-enum class Activity { Scan, FecSearch, Count };
-
-// Marks `activity` running for the scope's life, unless it runs already: then
-// the scope is refused and does nothing, its end steps included. The end
-// steps run when an entered scope ends, whether normally or by an exception.
+// Marks an activity running for the scope's life through `running`, the
+// activity's own flag, unless it runs already: then the scope is refused and
+// does nothing, its end steps included. The end steps run when an entered
+// scope ends, whether normally or by an exception.
 class ActivityScope
 {
 public:
-    explicit ActivityScope(Activity activity, std::function<void()> endSteps = {});
+    explicit ActivityScope(bool &running, std::function<void()> endSteps = {});
     ~ActivityScope();
     ActivityScope(const ActivityScope &) = delete;
     ActivityScope &operator=(const ActivityScope &) = delete;
@@ -53,11 +42,9 @@ public:
     bool refused() const { return m_refused; }
 
 private:
-    Activity m_activity;
+    bool &m_running;
     std::function<void()> m_endSteps;
     bool m_refused;
 };
-
-bool isRunning(Activity activity);
 
 } // namespace platform

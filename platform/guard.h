@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 
+#include <QAbstractButton>
 #include <QLoggingCategory>
 #include <exception>
 
@@ -32,6 +33,14 @@ template <typename F> void guardedTick(F &&tick)
     } catch (const std::exception &e) {
         qCDebug(lcHandlers) << "tick ended by" << e.what();
     }
+}
+
+// Runs `handler` of `window` inside `guarded` at every click of `button`.
+template <class Window>
+void connectGuarded(QAbstractButton *button, Window *window, void (Window::*handler)())
+{
+    QObject::connect(button, &QAbstractButton::clicked, window,
+                     [window, handler] { guarded([&] { (window->*handler)(); }); });
 }
 
 } // namespace platform

@@ -2,8 +2,9 @@
 // A window that is made the first time something uses it. The program's
 // windows other than the main one are held this way, so that start-up pays
 // only for the window the user sees. Until the holder is armed, and again
-// after take(), it reads as no window at all (a null pointer). Any use as a
-// pointer makes the window, `if (holder)` too: ask created() to only look.
+// after take(), it holds no window at all: get() gives a null pointer. There
+// is no conversion to a pointer, so a test of the holder cannot make the
+// window behind the reader's back: get() makes it, created() only looks.
 #include <utility>
 
 namespace platform {
@@ -35,7 +36,6 @@ public:
     T *created() const { return m_window; }
 
     T *operator->() { return get(); }
-    operator T *() { return get(); }
 
 private:
     T *m_window = nullptr;

@@ -82,11 +82,6 @@ void requestEnd()
     g_endRequested = true;
 }
 
-bool endRequested()
-{
-    return g_endRequested;
-}
-
 void clearEndRequest()
 {
     g_endRequested = false;

@@ -23,7 +23,6 @@ bool processMessagesThrottled();
 // point raises EndRequested, which unwinds the activity to its handler's
 // guard (which drops it silently). The main window's close requests it.
 void requestEnd();
-bool endRequested();
 void clearEndRequest(); // tests only: a new program life
 
 // Test seams; an empty function restores the real behaviour.

@@ -113,6 +113,15 @@ QListWidget *makeList(QWidget *parent, const char *name, int x, int y, int w, in
     return l;
 }
 
+QStringList itemTexts(const QListWidget *list)
+{
+    QStringList texts;
+    texts.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
 QPoint placeInside(const QRect &frame, const QRect &area)
 {
     const auto axis = [](int at, int size, int low, int areaSize) {

@@ -40,6 +40,8 @@ QIcon pngIcon(const QString &path);
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, int x, int y, int w,
                         int h, const QString &icon = QString());
 QListWidget *makeList(QWidget *parent, const char *name, int x, int y, int w, int h);
+// Every entry's text, in list order (what a list window saves).
+QStringList itemTexts(const QListWidget *list);
 
 // Where a window's frame of `frame` goes so that it lies inside `area` (a
 // screen's available part): moved as little as needed; a frame larger than the

@@ -65,19 +65,18 @@ void SetDiSEqCSwitchPortThrice(LibraryHandle library, int port)
     }
 }
 
-void SetSatPatRate(LibraryHandle library, std::uint8_t fecCode)
+void SetSatPatRate(LibraryHandle library, const Tuning &tuning)
 {
     if (auto fn = lookup<SetSatPatRateFn>(library, exports::SetSatPatRate))
-        fn(fecCode);
+        fn(tuning.fecCode);
     else
         notFound();
 }
 
-void TuneSatChannel(LibraryHandle library, int symbolRateKs, int *frequencyMHz, int polarization,
-                    int lofMHz)
+void TuneSatChannel(LibraryHandle library, Tuning &tuning)
 {
     if (auto fn = lookup<TuneSatChannelFn>(library, exports::TuneSatChannel))
-        fn(symbolRateKs, frequencyMHz, polarization, lofMHz);
+        fn(tuning.symbolRateKs, &tuning.frequencyMHz, tuning.polarization, tuning.lofMHz);
     else
         notFound();
 }

@@ -4,6 +4,7 @@
 // skipped silently) and the caller goes on. Results are never looked at.
 #include "devices/include/orvanta_receiver_ext.h"
 #include "platform/library.h"
+#include "receiver/tuningvalue.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,9 @@
 namespace receiver {
 
 using platform::LibraryHandle;
+
+// The library's file name, found beside the program first (platform::loadLibrary).
+inline const QString kLibraryFileName = QStringLiteral("DWUSBAPI.dll");
 
 // Export names as the library publishes them.
 namespace exports {
@@ -50,9 +54,11 @@ void InitDevCtl(LibraryHandle library);
 void ReleaseDevCtl(LibraryHandle library);
 // Sends the port three times in a row; nothing at all when the export is missing.
 void SetDiSEqCSwitchPortThrice(LibraryHandle library, int port);
-void SetSatPatRate(LibraryHandle library, std::uint8_t fecCode);
-void TuneSatChannel(LibraryHandle library, int symbolRateKs, int *frequencyMHz, int polarization,
-                    int lofMHz);
+// Sends the tuning's FEC code.
+void SetSatPatRate(LibraryHandle library, const Tuning &tuning);
+// Tunes to the tuning's symbol rate, frequency, polarization and LOF; the
+// frequency the library writes back lands in `tuning`.
+void TuneSatChannel(LibraryHandle library, Tuning &tuning);
 // Calls the query with the reading's three addresses (their values are not
 // reset here). False, after the message, when the export is missing.
 bool QuerySignal(LibraryHandle library, Reading &reading);

@@ -1,6 +1,5 @@
 #include "receiver/tuning.h"
 
-#include "app/globals.h"
 #include "platform/convert.h"
 #include "platform/wait.h"
 
@@ -23,37 +22,35 @@ int blindSearchLof(int frequencyMHz)
     return frequencyMHz > 11700 ? 10600 : 9750;
 }
 
-void readTuningParameters(const QString &frequencyText, const QString &symbolRateText,
-                          int polarizationIndex)
+void readTuningParameters(Tuning &tuning, const QString &frequencyText,
+                          const QString &symbolRateText, int polarizationIndex)
 {
-    TuneSymbolRate = platform::StrToInt(symbolRateText);
-    TuneFrequency = platform::StrToInt(frequencyText);
-    TunePolarization = polarizationIndex;
-    TuneLof = 9750;
+    tuning.symbolRateKs = platform::StrToInt(symbolRateText);
+    tuning.frequencyMHz = platform::StrToInt(frequencyText);
+    tuning.polarization = polarizationIndex;
+    tuning.lofMHz = 9750;
 }
 
-void tuneLofAndDiseqc(LibraryHandle library, const TuningFields &fields)
+void tuneLofAndDiseqc(LibraryHandle library, const TuningFields &fields, Tuning &tuning)
 {
-    TuneLof = lofFor(TuneFrequency, fields.lnbType, fields.customLof);
+    tuning.lofMHz = lofFor(tuning.frequencyMHz, fields.lnbType, fields.customLof);
     if (fields.diseqcPort != 0)
         SetDiSEqCSwitchPortThrice(library, fields.diseqcPort);
 }
 
-void TuningSequence(LibraryHandle library, const TuningFields &fields, Reading &reading)
+void TuningSequence(LibraryHandle library, const TuningFields &fields, Tuning &tuning,
+                    Reading &reading)
 {
-    tuneLofAndDiseqc(library, fields);
-    TuneFecCode = 0;
-    TuneFecCode = fecCodeForIndex(fields.fecIndex);
-    tuneAndRead(library, TuneFecCode, TuneSymbolRate, &TuneFrequency, TunePolarization, TuneLof,
-                ReadPlan{}, reading);
+    tuneLofAndDiseqc(library, fields, tuning);
+    tuning.fecCode = fecCodeForIndex(fields.fecIndex);
+    tuneAndRead(library, tuning, ReadPlan{}, reading);
 }
 
-QuerySignalFn tuneAndRead(LibraryHandle library, std::uint8_t fecCode, int symbolRateKs,
-                          int *frequencyMHz, int polarization, int lofMHz, const ReadPlan &plan,
+QuerySignalFn tuneAndRead(LibraryHandle library, Tuning &tuning, const ReadPlan &plan,
                           Reading &reading)
 {
-    SetSatPatRate(library, fecCode);
-    TuneSatChannel(library, symbolRateKs, frequencyMHz, polarization, lofMHz);
+    SetSatPatRate(library, tuning);
+    TuneSatChannel(library, tuning);
     if (plan.throttledMessages)
         platform::processMessagesThrottled();
     else

@@ -32,10 +32,12 @@ struct TuningFields
     int fecIndex = -1;  // chosen FEC list entry
 };
 
-// P3 to P5: symbol rate (converted first), then frequency, polarization; the
-// LOF back to 9750. Raises ConvertError with the offending text.
-void readTuningParameters(const QString &frequencyText, const QString &symbolRateText,
-                          int polarizationIndex);
+// Converts the main window's fields into `tuning`: the symbol rate first,
+// then the frequency and the polarization; the LOF back to 9750. Raises
+// ConvertError with the offending text, leaving what was converted before it
+// written.
+void readTuningParameters(Tuning &tuning, const QString &frequencyText,
+                          const QString &symbolRateText, int polarizationIndex);
 
 // How one tune-and-read differs between the activities that tune.
 struct ReadPlan
@@ -50,19 +52,21 @@ struct ReadPlan
     bool lookUpQueryBeforeWait = false;
 };
 
-// The one tuning step every activity shares: FEC code, tune (the library may
-// write the frequency back through the pointer), let messages run, wait as
-// planned, query into `reading`. Each export is looked up again. Returns the
-// query it used (null when the library has none), for further readings.
-QuerySignalFn tuneAndRead(LibraryHandle library, std::uint8_t fecCode, int symbolRateKs,
-                          int *frequencyMHz, int polarization, int lofMHz, const ReadPlan &plan,
+// The one tuning step every activity shares: the tuning's FEC code, tune (the
+// library may write the frequency back into `tuning`), let messages run, wait
+// as planned, query into `reading`. Each export is looked up again. Returns
+// the query it used (null when the library has none), for further readings.
+QuerySignalFn tuneAndRead(LibraryHandle library, Tuning &tuning, const ReadPlan &plan,
                           Reading &reading);
 
-// T1 to T7 on the global tuning parameters: LOF rule, DiSEqC port three times,
-// FEC code, tune, let messages run, query into `reading`.
-void TuningSequence(LibraryHandle library, const TuningFields &fields, Reading &reading);
+// The lock's sequence on `tuning`, as read from the fields: the LOF rule, the
+// DiSEqC port three times, the FEC code of the chosen entry, then tuneAndRead
+// without a wait.
+void TuningSequence(LibraryHandle library, const TuningFields &fields, Tuning &tuning,
+                    Reading &reading);
 
-// T1 and T2 alone (the FEC search tries its own codes after them).
-void tuneLofAndDiseqc(LibraryHandle library, const TuningFields &fields);
+// The sequence's first two steps alone, the LOF rule and the DiSEqC port (the
+// FEC search tries its own codes after them).
+void tuneLofAndDiseqc(LibraryHandle library, const TuningFields &fields, Tuning &tuning);
 
 } // namespace receiver

@@ -29,16 +29,17 @@ QString polarizationLetter(int polarization)
     return polarization == 0 ? QStringLiteral("V") : QStringLiteral("H");
 }
 
-QString blindPointText(int frequencyMHz, int symbolRateKs, int polarization)
+QString blindPointText(const receiver::Tuning &point)
 {
-    return QString::number(frequencyMHz) + QStringLiteral("--") + QString::number(symbolRateKs) +
-           QStringLiteral("--") + polarizationLetter(polarization);
+    return QString::number(point.frequencyMHz) + QStringLiteral("--") +
+           QString::number(point.symbolRateKs) + QStringLiteral("--") +
+           polarizationLetter(point.polarization);
 }
 
-QString blindFoundLine(int frequencyMHz, int symbolRateKs, int polarization, int reading)
+QString blindFoundLine(const receiver::Tuning &point, int reading)
 {
-    return blindPointText(frequencyMHz, symbolRateKs, polarization) +
-           QStringLiteral(" качество сигнала : ") + QString::number(reading);
+    return blindPointText(point) + QStringLiteral(" качество сигнала : ") +
+           QString::number(reading);
 }
 
 QStringList blindStepItems()

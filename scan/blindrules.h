@@ -1,6 +1,8 @@
 #pragma once
 // The blind search's text rules: the symbol-rate list of the "Несколько" mode
 // and the texts of a point.
+#include "receiver/tuningvalue.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -20,9 +22,9 @@ bool hasListSymbolRate(const QString &rest);
 // "V" for polarization 0, "H" for any other.
 QString polarizationLetter(int polarization);
 // "11766--27500--H": frequency, symbol rate and letter of a point.
-QString blindPointText(int frequencyMHz, int symbolRateKs, int polarization);
+QString blindPointText(const receiver::Tuning &point);
 // The point followed by " качество сигнала : " and the reading.
-QString blindFoundLine(int frequencyMHz, int symbolRateKs, int polarization, int reading);
+QString blindFoundLine(const receiver::Tuning &point, int reading);
 
 // The 42 entries of both step lists.
 QStringList blindStepItems();

@@ -1,6 +1,5 @@
 // The blind search loop of TForm3: polarizations, frequencies and, inside,
 // the symbol rates of the chosen mode.
-#include "app/globals.h"
 #include "platform/convert.h"
 #include "platform/wait.h"
 #include "receiver/device.h"
@@ -44,11 +43,20 @@ int TForm3::shownStep(const QComboBox *box) const
     return StrToInt(box->currentText());
 }
 
-void TForm3::notePoint(int frequencyMHz, int symbolRateKs, int polarization, int reading)
+int TForm3::measure(receiver::Tuning &point, int symbolRateKs)
+{
+    point.symbolRateKs = symbolRateKs;
+    // Read at every point: a lock run meanwhile changes the code sent.
+    point.fecCode = mainWindowFecCode();
+    return MeasurePoint(BlindSearchLibrary, point);
+}
+
+void TForm3::notePoint(const receiver::Tuning &point, int reading)
 {
     if (reading > 0)
-        m_pendingLines << scan::blindFoundLine(frequencyMHz, symbolRateKs, polarization, reading);
-    m_current = {frequencyMHz, symbolRateKs, polarization, true};
+        m_pendingLines << scan::blindFoundLine(point, reading);
+    m_current = point;
+    m_currentPending = true;
 }
 
 void TForm3::SpeedButton1Click()
@@ -64,7 +72,7 @@ void TForm3::SpeedButton1Click()
 
     int frequencyMHz = StrToInt(Edit1->text());
 
-    BlindSearchLibrary = platform::loadLibrary(QStringLiteral("DWUSBAPI.dll"));
+    BlindSearchLibrary = platform::loadLibrary(receiver::kLibraryFileName);
     if (BlindSearchLibrary)
         receiver::InitDevCtl(BlindSearchLibrary);
 
@@ -95,16 +103,18 @@ bool TForm3::searchFrequencies(int p, int &frequencyMHz)
     while (StrToInt(Edit2->text()) >= frequencyMHz) {
         if (stopRequested())
             return false;
-        const int lofMHz = receiver::blindSearchLof(frequencyMHz);
+        receiver::Tuning point;
+        point.frequencyMHz = frequencyMHz;
+        point.polarization = p;
+        point.lofMHz = receiver::blindSearchLof(frequencyMHz);
 
         if (RadioButton1->isChecked()) {
-            const int symbolRateKs = StrToInt(Edit5->text());
-            const int reading = MeasurePoint(symbolRateKs, frequencyMHz, p, lofMHz);
+            const int reading = measure(point, StrToInt(Edit5->text()));
             // A stop handled during the point drops its reading.
             if (stopRequested())
                 return false;
             letMessagesRun();
-            notePoint(frequencyMHz, symbolRateKs, p, reading);
+            notePoint(point, reading);
         }
 
         if (RadioButton2->isChecked()) {
@@ -112,10 +122,9 @@ bool TForm3::searchFrequencies(int p, int &frequencyMHz)
             while (scan::hasListSymbolRate(rest)) {
                 if (stopRequested())
                     return false;
-                const int symbolRateKs = *scan::takeListSymbolRate(rest);
-                const int reading = MeasurePoint(symbolRateKs, frequencyMHz, p, lofMHz);
+                const int reading = measure(point, *scan::takeListSymbolRate(rest));
                 letMessagesRun();
-                notePoint(frequencyMHz, symbolRateKs, p, reading);
+                notePoint(point, reading);
             }
         }
 
@@ -125,8 +134,8 @@ bool TForm3::searchFrequencies(int p, int &frequencyMHz)
                 letMessagesRun();
                 if (stopRequested())
                     return false;
-                const int reading = MeasurePoint(symbolRateKs, frequencyMHz, p, lofMHz);
-                notePoint(frequencyMHz, symbolRateKs, p, reading);
+                const int reading = measure(point, symbolRateKs);
+                notePoint(point, reading);
                 if (!advance(symbolRateKs, shownStep(ComboBox2)))
                     break;
             }

@@ -12,17 +12,23 @@ QStringList fecSearchHeader(const QString &frequencyText, const QString &symbolR
 }
 
 receiver::Reading tryFecSetting(receiver::LibraryHandle library,
-                                const receiver::FecSetting &setting, int symbolRateKs,
-                                int *frequencyMHz, int polarization, int lofMHz)
+                                const receiver::FecSetting &setting, receiver::Tuning &tuning)
 {
+    tuning.fecCode = setting.code;
     // The receiver needs this long to settle on a setting before it is read.
     receiver::ReadPlan plan;
     plan.settleMs = 10000;
     plan.lookUpQueryBeforeWait = true;
     receiver::Reading reading;
-    receiver::tuneAndRead(library, setting.code, symbolRateKs, frequencyMHz, polarization, lofMHz,
-                          plan, reading);
+    receiver::tuneAndRead(library, tuning, plan, reading);
     return reading;
+}
+
+void searchFecSettings(receiver::LibraryHandle library, receiver::Tuning &tuning,
+                       const std::function<void(const QString &line)> &addLine)
+{
+    for (const receiver::FecSetting &setting : receiver::fecSettings())
+        addLine(fecResultLine(setting, tryFecSetting(library, setting, tuning)));
 }
 
 QString fecResultLine(const receiver::FecSetting &setting, const receiver::Reading &reading)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace scan {
 
@@ -11,11 +12,17 @@ namespace scan {
 QStringList fecSearchHeader(const QString &frequencyText, const QString &symbolRateText,
                             const QString &polarizationText);
 
-// One try: the setting's code, tune, let messages run, the query looked up,
-// wait 10 s for the receiver to settle, query. Returns the reading.
+// One try: the tuning's FEC code set to the setting's, tune (the library may
+// write the frequency back into `tuning`), let messages run, the query looked
+// up, wait 10 s for the receiver to settle, query. Returns the reading.
 receiver::Reading tryFecSetting(receiver::LibraryHandle library,
-                                const receiver::FecSetting &setting, int symbolRateKs,
-                                int *frequencyMHz, int polarization, int lofMHz);
+                                const receiver::FecSetting &setting, receiver::Tuning &tuning);
+
+// The search proper, once the LOF and the DiSEqC port are set: every setting
+// tried in list order on `tuning`, each try's line handed to `addLine` as soon
+// as it is read. `tuning` keeps the last setting's code.
+void searchFecSettings(receiver::LibraryHandle library, receiver::Tuning &tuning,
+                       const std::function<void(const QString &line)> &addLine);
 
 // "FEC: <name> | Cигнал: <level> | Качество: <quality>", marked when the
 // quality is above 0.

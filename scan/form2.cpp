@@ -1,13 +1,13 @@
 #include "scan/form2.h"
 
 #include "app/globals.h"
-#include "platform/activity.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/textfile.h"
 #include "platform/widgets.h"
 #include "scan/form4.h"
 #include "scan/scanrules.h"
+#include "scan/stopbutton.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -48,21 +48,14 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, platform::fixedWindowFlags())
     for (QLabel *l : {Label6, Label7, Label8, Label9})
         l->setMinimumWidth(l->width());
 
-    connect(SpeedButton1, &QPushButton::clicked, this,
-            [this] { guarded([this] { SpeedButton1Click(); }); });
-    connect(SpeedButton2, &QPushButton::clicked, this,
-            [this] { guarded([this] { SpeedButton2Click(); }); });
-    connect(SpeedButton3, &QPushButton::clicked, this,
-            [this] { guarded([this] { SpeedButton3Click(); }); });
+    connectGuarded(SpeedButton1, this, &TForm2::SpeedButton1Click);
+    connectGuarded(SpeedButton2, this, &TForm2::SpeedButton2Click);
+    connectGuarded(SpeedButton3, this, &TForm2::SpeedButton3Click);
 }
 
 QStringList TForm2::lines() const
 {
-    QStringList out;
-    out.reserve(ListBox1->count());
-    for (int i = 0; i < ListBox1->count(); ++i)
-        out << ListBox1->item(i)->text();
-    return out;
+    return itemTexts(ListBox1);
 }
 
 void TForm2::addLine(const QString &line)
@@ -85,15 +78,16 @@ void TForm2::SpeedButton1Click()
 void TForm2::SpeedButton2Click()
 {
     if (!SpeedButton1->isEnabled())
-        platform::askStop(SpeedButton2);
+        scan::askStop(SpeedButton2);
 }
 
 void TForm2::SpeedButton3Click()
 {
-    if (!Form4)
+    TForm4 *charts = Form4.get();
+    if (!charts)
         return;
-    if (Form4->isVisible())
-        Form4->raise(); // already open, maybe behind another window
+    if (charts->isVisible())
+        charts->raise(); // already open, maybe behind another window
     else
-        Form4->show();
+        charts->show();
 }

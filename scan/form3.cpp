@@ -2,13 +2,13 @@
 
 #include "app/form1.h"
 #include "app/globals.h"
-#include "platform/activity.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/textfile.h"
 #include "platform/widgets.h"
 #include "scan/blindsearch.h"
+#include "scan/stopbutton.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -127,23 +127,19 @@ void TForm3::createControls()
 
 void TForm3::connectHandlers()
 {
-    auto button = [this](QPushButton *b, void (TForm3::*handler)()) {
-        connect(b, &QPushButton::clicked, this,
-                [this, handler] { guarded([&] { (this->*handler)(); }); });
-    };
-    button(SpeedButton1, &TForm3::SpeedButton1Click);
-    button(SpeedButton2, &TForm3::SpeedButton2Click);
-    button(SpeedButton3, &TForm3::SpeedButton3Click);
+    connectGuarded(SpeedButton1, this, &TForm3::SpeedButton1Click);
+    connectGuarded(SpeedButton2, this, &TForm3::SpeedButton2Click);
+    connectGuarded(SpeedButton3, this, &TForm3::SpeedButton3Click);
 }
 
 void TForm3::SpeedButton2Click()
 {
-    platform::askStop(SpeedButton2);
+    scan::askStop(SpeedButton2);
 }
 
 bool TForm3::stopRequested() const
 {
-    return platform::stopAsked(SpeedButton2);
+    return scan::stopAsked(SpeedButton2);
 }
 
 void TForm3::endSteps()
@@ -160,11 +156,12 @@ void TForm3::SpeedButton3Click()
     const auto path = dialogs().saveFile(this, SaveRequest{});
     if (!path)
         return;
-    QStringList lines;
-    lines.reserve(ListBox1->count());
-    for (int i = 0; i < ListBox1->count(); ++i)
-        lines << ListBox1->item(i)->text();
-    writeLinesCp1251(*path, lines);
+    writeLinesCp1251(*path, itemTexts(ListBox1));
+}
+
+std::uint8_t TForm3::mainWindowFecCode() const
+{
+    return TuneFecCode;
 }
 
 void TForm3::FormClose()
@@ -182,10 +179,9 @@ void TForm3::closeEvent(QCloseEvent *event)
 
 void TForm3::flushDisplay()
 {
-    if (m_current.pending) {
-        Label11->setText(scan::blindPointText(m_current.frequencyMHz, m_current.symbolRateKs,
-                                              m_current.polarization));
-        m_current.pending = false;
+    if (m_currentPending) {
+        Label11->setText(scan::blindPointText(m_current));
+        m_currentPending = false;
     }
     if (!m_pendingLines.isEmpty()) {
         ListBox1->addItems(m_pendingLines);

@@ -1,6 +1,9 @@
 #pragma once
 // The blind search window: frequency range, symbol-rate mode and polarization
 // choice, the points found and the buttons that start, stop and save.
+#include "platform/library.h"
+#include "receiver/tuningvalue.h"
+
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
@@ -21,7 +24,7 @@ class TForm3 : public QWidget
 public:
     explicit TForm3(QWidget *parent = nullptr);
 
-    // Controls, named as in the control table.
+    // Controls; each widget's object name is its member's name.
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9,
         *Label10, *Label11, *Label12;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6;
@@ -54,18 +57,20 @@ private:
     bool stopRequested() const;
     void letMessagesRun();
     int shownStep(const QComboBox *box) const;
-    void notePoint(int frequencyMHz, int symbolRateKs, int polarization, int reading);
+    // Tunes `point` at `symbolRateKs` with the main window's FEC code.
+    int measure(receiver::Tuning &point, int symbolRateKs);
+    std::uint8_t mainWindowFecCode() const;
+    void notePoint(const receiver::Tuning &point, int reading);
     bool searchFrequencies(int polarization, int &frequencyMHz);
     void endSteps();
 
-    // The point shown last and the found lines not yet in the list.
-    struct Shown
-    {
-        int frequencyMHz = 0;
-        int symbolRateKs = 0;
-        int polarization = 0;
-        bool pending = false;
-    } m_current;
+    // The receiver library as the search loads it at each start; apart from
+    // the main window's DeviceLibrary although it names the same module.
+    platform::LibraryHandle BlindSearchLibrary = nullptr;
+    // The point shown last (pending until it is on screen) and the found lines
+    // not yet in the list.
+    receiver::Tuning m_current;
+    bool m_currentPending = false;
     QStringList m_pendingLines;
     QList<int> m_stepValues; // the numbers of the step lists' entries
     QElapsedTimer m_sinceFlush;

@@ -34,8 +34,7 @@ TForm4::TForm4(QWidget *parent)
     SpeedButton1 = makeButton(this, "SpeedButton1", QStringLiteral("Сохранить графики"), 720, 608,
                               137, 22, QStringLiteral(":/icons/save.png"));
     SpeedButton1->hide();
-    connect(SpeedButton1, &QPushButton::clicked, this,
-            [this] { guarded([this] { SpeedButton1Click(); }); });
+    connectGuarded(SpeedButton1, this, &TForm4::SpeedButton1Click);
 }
 
 void TForm4::SpeedButton1Click()

@@ -1,19 +1,34 @@
 #include "scan/scanmeasure.h"
 
+#include "platform/convert.h"
 #include "platform/wait.h"
 #include "scan/scanrules.h"
+#include "transponders/line.h"
 
 namespace scan {
 
-receiver::Reading measureScanPoint(receiver::LibraryHandle library, std::uint8_t fecCode,
-                                   int symbolRateKs, int *frequencyMHz, int polarization,
-                                   int lofMHz, const std::function<bool()> &higherAccuracy)
+receiver::Tuning scanLineTuning(const QString &line, int &fecIndex, const QString &lnbType,
+                                const QString &customLof)
+{
+    const transponders::TransponderLine fields = transponders::splitTransponderLine(line);
+    receiver::Tuning tuning;
+    tuning.frequencyMHz = platform::StrToInt(fields.frequency);
+    tuning.polarization = transponders::scanPolarizationIndex(fields.polarization);
+    // A line without FEC is measured with code 0, not the last line's FEC.
+    fecIndex = transponders::fecIndexAfterLine(fields, fecIndex);
+    tuning.symbolRateKs = platform::StrToInt(fields.symbolRate);
+    tuning.fecCode = receiver::fecCodeForIndex(fecIndex);
+    tuning.lofMHz = receiver::lofFor(tuning.frequencyMHz, lnbType, customLof);
+    return tuning;
+}
+
+receiver::Reading measureScanPoint(receiver::LibraryHandle library, receiver::Tuning &tuning,
+                                   const std::function<bool()> &higherAccuracy)
 {
     receiver::ReadPlan plan;
     plan.settleMs = 3000;
     receiver::Reading first;
-    const receiver::QuerySignalFn query = receiver::tuneAndRead(
-        library, fecCode, symbolRateKs, frequencyMHz, polarization, lofMHz, plan, first);
+    const receiver::QuerySignalFn query = receiver::tuneAndRead(library, tuning, plan, first);
     if (!higherAccuracy())
         return first;
     receiver::Reading second, third;

@@ -197,13 +197,13 @@ void TestDvbv5::listFileAsTheProgramReadsIt()
     Form1->ComboBox3->setCurrentIndex(0);
     Form1->ComboBox3Change();
     QCOMPARE(Form1->ComboBox4->count(), 3);
-    // A DVB-S2 entry with FEC AUTO leaves the FEC list as it was.
+    // A DVB-S2 entry with FEC AUTO leaves nothing chosen: the receiver finds it.
     Form1->ComboBox6->setCurrentIndex(7);
     Form1->ComboBox4->setCurrentIndex(2);
     Form1->ComboBox4Change();
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("10744"));
     QCOMPARE(Form1->Edit2->text(), QStringLiteral("22000"));
-    QCOMPARE(Form1->ComboBox6->currentIndex(), 7);
+    QCOMPARE(Form1->ComboBox6->currentIndex(), -1);
     QCOMPARE(Form1->ComboBox5->currentIndex(), 1);
     // The modulation comment leaves the fields whole; 16APSK has no entry of
     // its own, so the 8PSK one of its code rate is chosen.
@@ -274,7 +274,8 @@ void TestDvbv5::installedTablesLock()
             Form1->ComboBox4->setCurrentIndex(i);
             Form1->ComboBox4Change();
             try {
-                receiver::readTuningParameters(Form1->Edit1->text(), Form1->Edit2->text(),
+                receiver::readTuningParameters(MainWindowTuning, Form1->Edit1->text(),
+                                               Form1->Edit2->text(),
                                                Form1->ComboBox1->currentIndex());
             } catch (const platform::ConvertError &e) {
                 QFAIL(qPrintable(line + QStringLiteral(": ") + e.message()));

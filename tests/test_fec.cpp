@@ -116,7 +116,7 @@ void TestFec::fullRun()
     QCOMPARE(TuneSymbolRate, 27500);
     QCOMPARE(TunePolarization, 1);
     QCOMPARE(TuneLof, 10600);
-    QCOMPARE(MeterState, 1);
+    QCOMPARE(int(MeterState), 1);
     QVERIFY(!Form1->SpeedButton1->isEnabled());
     QVERIFY(!Form1->SpeedButton3->isEnabled());
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -239,7 +239,7 @@ void TestFec::emptyFieldDoesNothing()
     QVERIFY(!Form6->isVisible());
     QVERIFY(f.sim.journal().isEmpty());
     QVERIFY(f.waits.isEmpty());
-    QCOMPARE(MeterState, 0);
+    QCOMPARE(int(MeterState), 0);
     QVERIFY(Form1->SpeedButton1->isEnabled());
 }
 
@@ -282,7 +282,7 @@ void TestFec::conversionError()
     QCOMPARE(listLines(), (QStringList{"поиск fec для DVB-S2", "Заданная частота:" + frequency,
                                        "Заданная скорость: " + symbolRate,
                                        "Заданная поляризация: Вертикальная"}));
-    QCOMPARE(MeterState, 1);
+    QCOMPARE(int(MeterState), 1);
     QVERIFY(!Form1->SpeedButton1->isEnabled());
     QVERIFY(!Form1->SpeedButton3->isEnabled());
     QVERIFY(f.sim.journal().isEmpty());

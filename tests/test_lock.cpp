@@ -209,7 +209,7 @@ void TestLock::callJournal()
     QVERIFY(f.dialogs.messages.isEmpty());
     // Locked: the meter runs, the window is shown, lock and scan are disabled.
     QVERIFY(Form5->isVisible());
-    QCOMPARE(MeterState, 1);
+    QCOMPARE(int(MeterState), 1);
     QVERIFY(!Form1->SpeedButton1->isEnabled());
     QVERIFY(!Form1->SpeedButton3->isEnabled());
     QVERIFY(Form1->LMDHiTimer1->isActive());
@@ -254,7 +254,7 @@ void TestLock::emptyFieldDoesNothing()
     lock();
     QVERIFY(idle());
     QVERIFY(Form1->SpeedButton3->isEnabled());
-    QCOMPARE(MeterState, 0);
+    QCOMPARE(int(MeterState), 0);
     QVERIFY(f.sim.journal().isEmpty());
     QVERIFY(f.dialogs.messages.isEmpty());
     QVERIFY(f.dialogs.errors.isEmpty());
@@ -318,7 +318,7 @@ void TestLock::conversionFailureStopsAtItsStep()
     QVERIFY(!Form5->statusLine() || Form5->statusLine()->isHidden());
     // Steps already done stay done; the receiver is not touched, no meter.
     QVERIFY(Form5->isVisible());
-    QCOMPARE(MeterState, 1);
+    QCOMPARE(int(MeterState), 1);
     QVERIFY(!Form1->SpeedButton1->isEnabled());
     QVERIFY(!Form1->SpeedButton3->isEnabled());
     QVERIFY(!Form1->LMDHiTimer1->isActive());
@@ -383,7 +383,7 @@ void TestLock::stopDuringTuningWins()
     QCOMPARE(f.sim.journal().last(), QStringLiteral("QuerySignal"));
     QVERIFY(idle());
     QVERIFY(Form1->SpeedButton3->isEnabled());
-    QCOMPARE(MeterState, 1);
+    QCOMPARE(int(MeterState), 1);
 }
 
 void TestLock::levelWindowClosedDuringTuningEndsAfterOneTick()
@@ -398,7 +398,7 @@ void TestLock::levelWindowClosedDuringTuningEndsAfterOneTick()
     lock();
     platform::setProcessMessagesHook({});
     // The meter runs on: its next tick runs completely, then it ends.
-    QCOMPARE(MeterState, 5);
+    QCOMPARE(int(MeterState), 5);
     QVERIFY(Form1->LMDHiTimer1->isActive());
     QVERIFY(!Form1->SpeedButton1->isEnabled());
     f.sim.clearJournal();

@@ -110,7 +110,7 @@ void TestLog::startAndTicks()
                                            "TuneSatChannel 27500 11766 1 10000", "QuerySignal"}));
     QVERIFY(Form7->isVisible());
     QVERIFY(!Form5->isVisible());
-    QCOMPARE(MeterState, 1);
+    QCOMPARE(int(MeterState), 1);
     QVERIFY(!Form1->SpeedButton1->isEnabled());
     QVERIFY(!Form1->SpeedButton3->isEnabled());
     QVERIFY(!Form1->LMDHiTimer1->isActive());
@@ -164,7 +164,7 @@ void TestLog::emptyFieldDoesNothing()
     QVERIFY(!Form1->LMDHiTimer2->isActive());
     QVERIFY(items().isEmpty());
     QVERIFY(f.sim.journal().isEmpty());
-    QCOMPARE(MeterState, 0);
+    QCOMPARE(int(MeterState), 0);
 }
 
 void TestLog::missingQueryStillLogsZeros()

@@ -373,7 +373,7 @@ void TestMeter::stopEndsMeterAndLog()
     QVERIFY(Form1->SpeedButton3->isEnabled());
     QVERIFY(!Form5->isVisible());
     QVERIFY(Form7->isVisible());
-    QCOMPARE(MeterState, 1);
+    QCOMPARE(int(MeterState), 1);
     QVERIFY(f.sim.journal().isEmpty());
 }
 
@@ -384,7 +384,7 @@ void TestMeter::levelWindowCloseEndsAfterFullTick()
     Form1->CheckBox3->setChecked(true);
     f.startedClips.clear();
     Form5->close();
-    QCOMPARE(MeterState, 5);
+    QCOMPARE(int(MeterState), 5);
     QVERIFY(!Form5->isVisible());
     QVERIFY(Form1->LMDHiTimer1->isActive());
     // The next tick still runs completely, then the meter ends.
@@ -399,7 +399,7 @@ void TestMeter::levelWindowCloseEndsAfterFullTick()
     QVERIFY(!Form5->isVisible());
     // A new lock sets the state back to running.
     startMeter(f);
-    QCOMPARE(MeterState, 1);
+    QCOMPARE(int(MeterState), 1);
     QVERIFY(Form5->isVisible());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/lazywindow.h"
 #include "platform/translation.h"
 #include "platform/wait.h"
 #include "platform/widgets.h"
@@ -31,7 +32,13 @@ private slots:
     void saveDialogsStartInDocuments();
     void windowsStayInsideTheScreen_data();
     void windowsStayInsideTheScreen();
+    void lazyWindowMadeOnlyThroughGet();
 };
+
+// A test of the holder must not make the window as a side effect: there is
+// no conversion to a pointer that an `if (!holder)` could pick.
+static_assert(!std::is_convertible_v<platform::LazyWindow<QWidget> &, QWidget *>);
+static_assert(!std::is_constructible_v<bool, platform::LazyWindow<QWidget> &>);
 
 namespace {
 class PaintCounter : public QWidget
@@ -204,6 +211,35 @@ void TestPlatform::saveDialogsStartInDocuments()
     QCOMPARE(platform::saveStartFolder(QString(), home.path()), home.path());
     QVERIFY(QDir().mkpath(documents));
     QCOMPARE(platform::saveStartFolder(documents, home.path()), documents);
+}
+
+namespace {
+int g_windowsMade = 0;
+QWidget *makeCountedWindow()
+{
+    ++g_windowsMade;
+    return new QWidget;
+}
+} // namespace
+
+void TestPlatform::lazyWindowMadeOnlyThroughGet()
+{
+    g_windowsMade = 0;
+    platform::LazyWindow<QWidget> holder;
+    QVERIFY(holder.get() == nullptr); // not armed: no window
+    holder.arm(makeCountedWindow);
+    QVERIFY(holder.created() == nullptr);
+    QCOMPARE(g_windowsMade, 0);
+    QWidget *made = holder.get();
+    QVERIFY(made != nullptr);
+    QCOMPARE(holder.created(), made);
+    QCOMPARE(holder.get(), made);
+    holder->setObjectName(QStringLiteral("same"));
+    QCOMPARE(g_windowsMade, 1);
+    QCOMPARE(made->objectName(), QStringLiteral("same"));
+    delete holder.take();
+    QVERIFY(holder.get() == nullptr); // disarmed
+    QCOMPARE(g_windowsMade, 1);
 }
 
 ORVANTA_TEST(TestPlatform)

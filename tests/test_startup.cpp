@@ -447,7 +447,8 @@ void TestStartup::closeStopsAndReleases()
 void TestStartup::windowsCentredAndPictured()
 {
     ProgramFixture f;
-    const QList<QWidget *> windows = {Form1, Form2, Form3, Form4, Form5, Form7};
+    const QList<QWidget *> windows = {Form1,       Form2.get(), Form3.get(),
+                                      Form4.get(), Form5.get(), Form7.get()};
     for (QWidget *w : windows) {
         w->show();
         // Centred, but never past the screen's edges (the charts window is
@@ -511,7 +512,7 @@ void TestStartup::windowsMadeAtFirstUse()
     QCOMPARE(made(), (QStringList{"Form1", "Form7"}));
     QVERIFY(Form7->isVisible());
     QCOMPARE(Form7->ListBox1->item(0)->text(), QStringLiteral("Частота 11766"));
-    TForm7 *const log = Form7;
+    TForm7 *const log = Form7.created();
     QCOMPARE(Form7.get(), log); // made once
     QCOMPARE(Form2->windowTitle(), QStringLiteral("Сканирование транспондеров"));
     QCOMPARE(made(), (QStringList{"Form1", "Form2", "Form7"}));
