@@ -46,8 +46,14 @@ void TForm1::LMDHiTimer1Timer()
     Form5->LMDGraphicLabel2->move(monitor::qualityLeft(q), Form5->LMDGraphicLabel2->y());
     Form5->LMDGraphicLabel2->setText(QString::number(q));
     Form5->LMDGraphicLabel1->setText(QString::number(l));
-    Form5->setStatusLine(figures ? monitor::statusLineText(*figures, TunePolarization, TuneLof)
-                                 : QString());
+    // What the library says is wrong (no receiver, no permission) comes
+    // first: without a receiver the supply voltage and the LOF mean nothing.
+    const QString trouble = receiver::statusText(DeviceLibrary).value_or(QString());
+    if (!trouble.isEmpty())
+        Form5->setStatusLine(trouble);
+    else
+        Form5->setStatusLine(figures ? monitor::statusLineText(*figures, TunePolarization, TuneLof)
+                                     : QString());
 
     platform::processMessages(); // repaint
     if (platform::endRequests() != before)

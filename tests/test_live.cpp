@@ -220,6 +220,7 @@ private slots:
     void meterHandsOver();
     void stoppedMeterGivesNoReading_data();
     void stoppedMeterGivesNoReading();
+    void statusLineSaysNoReceiver();
     void figuresLayout();
     void inRealBrowser();
 };
@@ -607,6 +608,27 @@ void TestLive::stoppedMeterGivesNoReading()
     const QJsonObject again = liveJsonFrom(Form1->IdHTTPServer1->port());
     QVERIFY(!again.contains(QLatin1String("stopped")));
     QCOMPARE(again.value("quality").toInt(), 50);
+}
+
+// Without a receiver the line says so, in the library's words, instead of a
+// supply voltage and a LOF that nothing receives; once it is back, the
+// figures return.
+void TestLive::statusLineSaysNoReceiver()
+{
+    FixtureOptions options;
+    options.lists.insert(QStringLiteral("Sky.ini"), kSky);
+    options.libraryDir = testing_support::variantLibraryDir(QStringLiteral("with-StatusText"));
+    ProgramFixture f(options);
+    const QString none = QStringLiteral("Спутниковый приёмник не найден.");
+    f.sim.setStatusText(none);
+    lockOn(QStringLiteral("11600"), 1);
+    Form1->LMDHiTimer1->stop();
+    tick(f, 0, 0);
+    QVERIFY(Form5->statusLine() && Form5->statusLine()->isVisible());
+    QCOMPARE(Form5->statusLine()->text(), none);
+    f.sim.setStatusText(QString());
+    tick(f, 45, 67);
+    QVERIFY(Form5->statusLine()->text().startsWith(QStringLiteral("LOCK   C/N ")));
 }
 
 void TestLive::figuresLayout()

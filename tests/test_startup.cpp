@@ -537,12 +537,17 @@ void TestStartup::statusTextOnceWindowAppears()
     receiver::QuerySignal(DeviceLibrary, reading);
     QCOMPARE(f.dialogs.messages, QStringList{}); // not before the window
     Form1->show();
-    QTRY_COMPARE(f.dialogs.messages, QStringList{text});
+    // With what to check and how to try the program without a receiver.
+    const QString box = receiver::startupStatusMessage(text);
+    QVERIFY(box.startsWith(text + QStringLiteral("\n\n")));
+    for (const char *hint : {"кабель", "/dev/dvb", "группу video", "orvanta --demo"})
+        QVERIFY2(box.contains(QString::fromUtf8(hint)), hint);
+    QTRY_COMPARE(f.dialogs.messages, QStringList{box});
     receiver::QuerySignal(DeviceLibrary, reading);
     Form1->hide();
     Form1->show();
     QCoreApplication::processEvents();
-    QCOMPARE(f.dialogs.messages, QStringList{text});
+    QCOMPARE(f.dialogs.messages, QStringList{box});
 }
 
 // Once the receiver was fine, a text appearing after a query is shown once
