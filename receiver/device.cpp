@@ -135,9 +135,11 @@ QString startupStatusMessage(const QString &libraryText)
 {
     return libraryText +
            QStringLiteral("\n\nЧто проверить: кабель и питание приёмника; драйвер (есть ли "
-                          "папка /dev/dvb); входит ли пользователь в группу video (после "
+                          "папка %1); входит ли пользователь в группу video (после "
                           "добавления войдите в систему заново).\n"
-                          "Опробовать программу без приёмника: orvanta --demo");
+                          "Опробовать программу без приёмника: orvanta --demo")
+               // Word joiners: the path is never broken at its slashes.
+               .arg(QStringLiteral("/\u2060dev/\u2060dvb"));
 }
 
 void announceStatusAtStart(LibraryHandle library)

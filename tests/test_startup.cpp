@@ -540,7 +540,7 @@ void TestStartup::statusTextOnceWindowAppears()
     // With what to check and how to try the program without a receiver.
     const QString box = receiver::startupStatusMessage(text);
     QVERIFY(box.startsWith(text + QStringLiteral("\n\n")));
-    for (const char *hint : {"кабель", "/dev/dvb", "группу video", "orvanta --demo"})
+    for (const char *hint : {"кабель", "dvb", "группу video", "orvanta --demo"})
         QVERIFY2(box.contains(QString::fromUtf8(hint)), hint);
     QTRY_COMPARE(f.dialogs.messages, QStringList{box});
     receiver::QuerySignal(DeviceLibrary, reading);
