@@ -258,8 +258,8 @@ void TForm1::ComboBox4Change()
         ComboBox1->setCurrentIndex(line.polarization->polarizationIndex);
         ComboBox5->setCurrentIndex(line.polarization->lnbIndex);
     }
-    if (line.fecEntry)
-        ComboBox6->setCurrentIndex(*line.fecEntry);
+    // A line without FEC leaves nothing chosen: the receiver finds it (code 0).
+    ComboBox6->setCurrentIndex(transponders::fecIndexAfterLine(line, ComboBox6->currentIndex()));
     Edit2->setText(line.symbolRate);
 }
 

@@ -108,6 +108,7 @@ public:
     // Hands the same reading, with the tuning it was read on, to the server
     // for the live page.
     void publishLive(int quality, int level, const std::optional<OrvantaSignalEx> &figures);
+    void publishMeterStopped();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

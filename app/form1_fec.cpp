@@ -7,6 +7,7 @@
 #include "scan/form6.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -32,6 +33,12 @@ void TForm1::SpeedButton7Click()
 
     beginTuningActivity();
     receiver::tuneLofAndDiseqc(DeviceLibrary, tuningFields(), MainWindowTuning);
-    scan::searchFecSettings(DeviceLibrary, MainWindowTuning,
-                            [list](const QString &line) { list->addItem(line); });
+    const int total = int(receiver::fecSettings().size());
+    const QList<scan::FecTry> tries = scan::searchFecSettings(
+        DeviceLibrary, MainWindowTuning, [list](const QString &line) { list->addItem(line); },
+        [total](int tried) {
+            // Shown before the try's wait, which repaints the window.
+            Form6->Progress->setText(scan::fecProgressText(tried, total));
+        });
+    list->addItems(scan::fecSummaryLines(tries));
 }

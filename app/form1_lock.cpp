@@ -29,10 +29,12 @@ void TForm1::beginTuningActivity()
 
 platform::EndRequests TForm1::tuneFromFields(TuningStart start)
 {
-    if (start == TuningStart::Lock)
+    if (start == TuningStart::Lock) {
+        Form5->showNoFigures();
         Form5->show();
-    else
+    } else {
         Form7->show();
+    }
     beginTuningActivity();
     const receiver::TuningFields fields = tuningFields();
     LMDHiTimer1->stop(); // a running meter freezes
@@ -40,6 +42,7 @@ platform::EndRequests TForm1::tuneFromFields(TuningStart start)
         if (CheckBox5->isChecked())
             startPageServer();
     } else {
+        publishMeterStopped();
         platform::noteLogStart();
     }
 

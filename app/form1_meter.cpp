@@ -47,8 +47,14 @@ void TForm1::LMDHiTimer1Timer()
     Form5->LMDGraphicLabel2->move(monitor::qualityLeft(q), Form5->LMDGraphicLabel2->y());
     Form5->LMDGraphicLabel2->setText(QString::number(q));
     Form5->LMDGraphicLabel1->setText(QString::number(l));
-    Form5->setStatusLine(figures ? monitor::statusLineText(*figures, TunePolarization, TuneLof)
-                                 : QString());
+    // What the library says is wrong (no receiver, no permission) comes
+    // first: without a receiver the supply voltage and the LOF mean nothing.
+    const QString trouble = receiver::statusText(DeviceLibrary).value_or(QString());
+    if (!trouble.isEmpty())
+        Form5->setStatusLine(trouble);
+    else
+        Form5->setStatusLine(figures ? monitor::statusLineText(*figures, TunePolarization, TuneLof)
+                                     : QString());
 
     platform::processMessages(); // repaint
     if (platform::endRequests() != before)
@@ -69,6 +75,7 @@ void TForm1::LMDHiTimer1Timer()
     LMDHiTimer1->start();
     if (MeterState == MeterPhase::LevelWindowClosed) {
         LMDHiTimer1->stop();
+        publishMeterStopped();
         SpeedButton1->setEnabled(true);
         SpeedButton3->setEnabled(true);
         Form5->hide();
@@ -80,6 +87,9 @@ void TForm1::SpeedButton2Click()
     LMDHiTimer1->stop();
     LMDHiTimer2->stop();
     platform::noteStop();
+    // A server left running (the box unticked before Stop) must not go on
+    // telling a phone that the old reading is live.
+    publishMeterStopped();
     SpeedButton1->setEnabled(true);
     SpeedButton3->setEnabled(true);
     if (CheckBox5->isChecked())

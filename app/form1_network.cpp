@@ -43,3 +43,8 @@ void TForm1::publishLive(int quality, int level, const std::optional<OrvantaSign
         monitor::liveReadingFor(quality, level, MainWindowTuning, figures);
     IdHTTPServer1->publish(r);
 }
+
+void TForm1::publishMeterStopped()
+{
+    IdHTTPServer1->publishStopped();
+}

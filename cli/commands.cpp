@@ -157,7 +157,7 @@ ChosenTransponder chooseTransponder(const Options &o)
         t.polarizationIndex = f.polarization->polarizationIndex;
         lnbIndex = f.polarization->lnbIndex;
     }
-    int fecIndex = f.fecEntry.value_or(kStartFecIndex);
+    int fecIndex = transponders::fecIndexAfterLine(f, kStartFecIndex);
     if (!o.fec.isEmpty())
         fecIndex = fecEntryFromOption(o.fec);
 

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "monitor/graphiclabel.h"
+#include "monitor/meterrules.h"
 #include "platform/guard.h"
 #include "platform/widgets.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr int kOuterWidth = 1014;
 constexpr int kOuterHeight = 483;
 const QColor kBackground(240, 251, 255);
+const QColor kNoFigureColour(160, 160, 160); // grey: no reading yet
 
 // The window's plain background. It fills what needs repainting rectangle by
 // rectangle, each under a plain clip: a fill under a clip of many rectangles
@@ -126,6 +128,19 @@ void TForm5::setStatusLine(const QString &text)
     if (m_statusLine->text() != text)
         m_statusLine->setText(text);
     m_statusLine->show();
+}
+
+void TForm5::showNoFigures()
+{
+    const QString dash(QChar(0x2014));
+    for (monitor::GraphicLabel *number : {LMDGraphicLabel1, LMDGraphicLabel2}) {
+        number->setColor(kNoFigureColour);
+        number->setText(dash);
+    }
+    // Where a number below 100 stands.
+    LMDGraphicLabel1->move(monitor::levelLeft(0), LMDGraphicLabel1->y());
+    LMDGraphicLabel2->move(monitor::qualityLeft(0), LMDGraphicLabel2->y());
+    setStatusLine(QString());
 }
 
 void TForm5::FormClose()

@@ -25,6 +25,11 @@ public:
 
     void FormClose();
 
+    // A dash in place of each number, and no status line: what the window
+    // shows from a lock's start until its first reading, so that a lock that
+    // failed or has not read yet never shows an old or made-up figure.
+    void showNoFigures();
+
     // The small line under the titles with the receiver's own figures. Made
     // at its first text; an empty text hides it, so that a library without
     // those figures leaves the window as it always was.

@@ -139,6 +139,13 @@ QByteArray noReadingJson()
     return QByteArrayLiteral("{}");
 }
 
+QByteArray stoppedJson(std::uint64_t tick, qint64 timeMs)
+{
+    return "{\"tick\":" + QByteArray::number(quint64(tick)) + ",\"time\":" +
+           jsonText(QDateTime::fromMSecsSinceEpoch(timeMs, Qt::UTC).toString(Qt::ISODateWithMs)) +
+           ",\"stopped\":true,\"locked\":false}";
+}
+
 const QByteArray &livePageBytes()
 {
     static const QByteArray page = [] {
@@ -160,17 +167,17 @@ QString statusLineText(const OrvantaSignalEx &f, int polarization, int lofMHz)
         return QString::fromLatin1(tenths(v)).replace(QLatin1Char('-'), QChar(0x2212));
     };
     if (has(f, ORVANTA_VALID_CN))
-        parts << QStringLiteral("C/N %1 dB").arg(signedTenths(f.cnDeciDb));
+        parts << QStringLiteral("C/N %1 дБ").arg(signedTenths(f.cnDeciDb));
     if (has(f, ORVANTA_VALID_LEVEL_DBM))
-        parts << QStringLiteral("%1 dBm").arg(signedTenths(f.levelDeciDbm));
+        parts << QStringLiteral("%1 дБм").arg(signedTenths(f.levelDeciDbm));
     if (has(f, ORVANTA_VALID_BER) && std::isfinite(f.ber) && f.ber >= 0)
         parts << QStringLiteral("BER %1").arg(f.ber, 0, 'e', 1);
     // The supply voltage picks the polarization, the tone a universal LNB's
     // high band (the one with LOF 10600), as the receiver libraries set them.
-    parts << (polarization == 1 ? QStringLiteral("18 V") : QStringLiteral("13 V"));
+    parts << (polarization == 1 ? QStringLiteral("18 В") : QStringLiteral("13 В"));
     if (lofMHz == 10600)
-        parts << QStringLiteral("22 kHz");
-    parts << QStringLiteral("LOF %1").arg(lofMHz);
+        parts << QStringLiteral("22 кГц");
+    parts << QStringLiteral("LOF %1 МГц").arg(lofMHz);
     return parts.join(QStringLiteral("   "));
 }
 

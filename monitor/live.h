@@ -56,12 +56,18 @@ QByteArray transponderJson(const LiveTransponder &t);
 // What /live.json answers before the first reading.
 QByteArray noReadingJson();
 
+// What /live.json answers once the meter has stopped (Stop, the level
+// window's close, a log start): no figures and no lock, so that a phone never
+// shows an old reading as a live one.
+QByteArray stoppedJson(std::uint64_t tick, qint64 timeMs);
+
 // The self-contained page for /live (UTF-8 HTML, no external resources).
 const QByteArray &livePageBytes();
 
 // The level window's status line: lock state, C/N, level in dBm and BER where
 // known, then the LNB supply voltage, the 22 kHz tone and the LOF from our own
-// tuning. Fields are three spaces apart.
+// tuning, in the phone page's words (дБ, дБм, МГц). Fields are three spaces
+// apart.
 QString statusLineText(const OrvantaSignalEx &figures, int polarization, int lofMHz);
 
 } // namespace monitor

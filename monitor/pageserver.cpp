@@ -6,6 +6,8 @@
 #include "platform/threadorder.h"
 
 #include <QAbstractHttpServer>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QLoggingCategory>
@@ -280,16 +282,16 @@ public:
 
     // Returns the bound port, or 0 with `error` set.
     quint16 listenOn(const QHostAddress &address, quint16 port, const PageServer::Limits &limits,
-                     QString *error)
+                     const QString &program, QString *error)
     {
         auto *tcp = new GuardedTcpServer(this, limits);
         if (!tcp->listen(address, port)) {
             switch (tcp->serverError()) {
             case QAbstractSocket::AddressInUseError:
-                *error = systemText(EADDRINUSE);
+                *error = listenFailureText(EADDRINUSE, port, program);
                 break;
             case QAbstractSocket::SocketAccessError:
-                *error = systemText(EACCES);
+                *error = listenFailureText(EACCES, port, program);
                 break;
             default:
                 *error = tcp->errorString();
@@ -406,12 +408,13 @@ void PageServer::start(quint16 port, const QHostAddress &address)
     }
     QString error;
     quint16 bound = 0;
+    const QString program = QCoreApplication::applicationFilePath();
     platform::handOff(this);
     QMetaObject::invokeMethod(
         m_http,
         [&] {
             platform::takeOver(this);
-            bound = m_http->listenOn(address, port, m_limits, &error);
+            bound = m_http->listenOn(address, port, m_limits, program, &error);
             platform::handOff(this);
         },
         Qt::BlockingQueuedConnection);
@@ -442,6 +445,33 @@ void PageServer::publish(LiveReading reading)
 {
     reading.tick = ++m_ticks;
     QByteArray json = liveJson(reading);
+    QMutexLocker lock(&m_board->mutex);
+    m_board->json.swap(json);
+}
+
+QString listenFailureText(int error, quint16 port, const QString &programPath)
+{
+    switch (error) {
+    case EADDRINUSE:
+        return QStringLiteral("Порт %1 занят другой программой, скорее всего веб-сервером. "
+                              "Закройте её или снимите галочку «Передавать в сеть». "
+                              "Какая программа держит порт, покажет команда:\n"
+                              "sudo ss -ltnp 'sport = :%1'")
+            .arg(port);
+    case EACCES:
+        return QStringLiteral("Нет права открыть порт %1: программе нужна возможность "
+                              "cap_net_bind_service. Её даёт установка пакета orvanta "
+                              "или команда:\nsudo setcap cap_net_bind_service=+ep %2")
+            .arg(port)
+            .arg(programPath);
+    default:
+        return systemText(error);
+    }
+}
+
+void PageServer::publishStopped()
+{
+    QByteArray json = stoppedJson(++m_ticks, QDateTime::currentMSecsSinceEpoch());
     QMutexLocker lock(&m_board->mutex);
     m_board->json.swap(json);
 }

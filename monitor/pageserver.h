@@ -22,6 +22,11 @@ inline constexpr quint16 kPagePort = 80;
 quint16 pagePort();
 void setPagePortForTesting(std::optional<quint16> port);
 
+// Why the server could not listen, said so that a person knows what to do:
+// the port taken (by what it may be, and how to see), no right to a low port
+// (the capability and how to give it), else the system's own text.
+QString listenFailureText(int error, quint16 port, const QString &programPath);
+
 class PageServer : public QObject
 {
     Q_OBJECT
@@ -53,6 +58,9 @@ public:
     // Called on the user-interface thread; the server's thread only ever sees
     // the finished text.
     void publish(LiveReading reading);
+    // Says the meter has stopped: /live.json gives no reading and no lock
+    // until the next one is handed over.
+    void publishStopped();
 
 private:
     QThread m_thread;

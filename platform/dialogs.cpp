@@ -29,6 +29,13 @@ Dialogs *g_installed = nullptr;
 
 } // namespace
 
+QString saveStartFolder(const QString &documents, const QString &home)
+{
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return home;
+}
+
 std::optional<QString> Dialogs::saveFile(QWidget *parent, const SaveRequest &request)
 {
     auto chosen = askSaveFile(parent, request);

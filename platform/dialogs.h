@@ -50,6 +50,11 @@ void useWidgetDialogs();
 // stays on top of the others and would hide a box under it).
 std::unique_ptr<QMessageBox> createMessageBox(bool error, const QString &text);
 
+// Where a save dialog opens: the user's documents folder (XDG's, as Qt finds
+// it) when it exists, else the home folder; never the program's working
+// folder, which is hidden when the program was started from the menu.
+QString saveStartFolder(const QString &documents, const QString &home);
+
 // `name` with ".suffix" appended when its file name has no extension.
 QString withDefaultSuffix(const QString &name, const QString &suffix);
 

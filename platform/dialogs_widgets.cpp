@@ -2,8 +2,10 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 namespace platform {
 namespace {
@@ -25,6 +27,8 @@ protected:
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (!request.filter.isEmpty())
             dialog.setNameFilter(request.filter);
+        dialog.setDirectory(saveStartFolder(
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();

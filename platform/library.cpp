@@ -8,7 +8,10 @@
 #include <cstring>
 #include <dlfcn.h>
 
-Q_LOGGING_CATEGORY(lcLibrary, "orvanta.library")
+// Quiet unless asked for (QT_LOGGING_RULES="orvanta.library.debug=true"): a
+// library without an optional export is normal, and a missing operation is
+// already said in a message box.
+Q_LOGGING_CATEGORY(lcLibrary, "orvanta.library", QtInfoMsg)
 
 namespace platform {
 namespace {

@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace platform {
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
@@ -120,15 +122,44 @@ QStringList itemTexts(const QListWidget *list)
     return texts;
 }
 
-void centreOnScreen(QWidget *window)
+QPoint placeInside(const QRect &frame, const QRect &area)
+{
+    const auto axis = [](int at, int size, int low, int areaSize) {
+        return std::max(low, std::min(at, low + areaSize - size));
+    };
+    return {axis(frame.x(), frame.width(), area.x(), area.width()),
+            axis(frame.y(), frame.height(), area.y(), area.height())};
+}
+
+namespace {
+QRect availableArea(QWidget *window)
 {
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Moves the window so that its frame's top left is at `frameTopLeft`.
+void moveFrameTo(QWidget *window, const QPoint &frameTopLeft)
+{
+    window->move(frameTopLeft + (window->pos() - window->frameGeometry().topLeft()));
+}
+} // namespace
+
+void keepOnScreen(QWidget *window)
+{
+    const QRect area = availableArea(window);
+    if (!area.isEmpty())
+        moveFrameTo(window, placeInside(window->frameGeometry(), area));
+}
+
+void centreOnScreen(QWidget *window)
+{
+    const QRect area = availableArea(window);
+    if (area.isEmpty())
         return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    window->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) +
-                 (window->pos() - frame.topLeft()));
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(area.center());
+    moveFrameTo(window, placeInside(frame, area));
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers for windows laid out at fixed pixel positions, as the control
 // tables give them. Every control gets its table name as object name.
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -41,7 +43,13 @@ QListWidget *makeList(QWidget *parent, const char *name, int x, int y, int w, in
 // Every entry's text, in list order (what a list window saves).
 QStringList itemTexts(const QListWidget *list);
 
-// Centres a top-level window on the screen it is on.
+// Where a window's frame of `frame` goes so that it lies inside `area` (a
+// screen's available part): moved as little as needed; a frame larger than the
+// area keeps its top left corner (caption and close box) inside.
+QPoint placeInside(const QRect &frame, const QRect &area);
+// Moves a top-level window inside the screen it is on.
+void keepOnScreen(QWidget *window);
+// Centres a top-level window on the screen it is on, inside it.
 void centreOnScreen(QWidget *window);
 // Centres the window when it is first shown; later shows keep its place.
 void centreOnFirstShow(QWidget *window);

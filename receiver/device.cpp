@@ -131,6 +131,17 @@ std::optional<QString> statusText(LibraryHandle library)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+QString startupStatusMessage(const QString &libraryText)
+{
+    return libraryText +
+           QStringLiteral("\n\nЧто проверить: кабель и питание приёмника; драйвер (есть ли "
+                          "папка %1); входит ли пользователь в группу video (после "
+                          "добавления войдите в систему заново).\n"
+                          "Опробовать программу без приёмника: orvanta --demo")
+               // Word joiners: the path is never broken at its slashes.
+               .arg(QStringLiteral("/\u2060dev/\u2060dvb"));
+}
+
 void announceStatusAtStart(LibraryHandle library)
 {
     StatusAnnouncements &a = announcements();
@@ -140,7 +151,7 @@ void announceStatusAtStart(LibraryHandle library)
         return;
     a.last = *text;
     if (!text->isEmpty())
-        platform::dialogs().showMessage(*text);
+        platform::dialogs().showMessage(startupStatusMessage(*text));
 }
 
 void announceStatusChange(LibraryHandle library)

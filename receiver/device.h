@@ -73,8 +73,12 @@ std::optional<OrvantaSignalEx> QuerySignalEx(LibraryHandle library);
 // The library's own account of what is wrong with the receiver; nothing when
 // it does not offer one (then nothing below ever shows a message).
 std::optional<QString> statusText(LibraryHandle library);
+// The start-up box for the library's status text: the text, then what to
+// check (cable, driver, the video group) and how to try the program without a
+// receiver.
+QString startupStatusMessage(const QString &libraryText);
 // Once the main window is on screen: shows the status text in the message
-// box when there is one.
+// box, with startupStatusMessage's advice, when there is one.
 void announceStatusAtStart(LibraryHandle library);
 // After each query from then on: shows the text once whenever it turns from
 // empty to something, as when the receiver is unplugged.

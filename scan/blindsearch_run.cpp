@@ -1,6 +1,7 @@
 // The blind search loop of TForm3: polarizations, frequencies and, inside,
 // the symbol rates of the chosen mode.
 #include "platform/convert.h"
+#include "platform/errors.h"
 #include "platform/wait.h"
 #include "receiver/device.h"
 #include "receiver/tuning.h"
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+
+#include <algorithm>
 
 using platform::StrToInt;
 
@@ -48,15 +51,69 @@ int TForm3::measure(receiver::Tuning &point, int symbolRateKs)
     point.symbolRateKs = symbolRateKs;
     // Read at every point: a lock run meanwhile changes the code sent.
     point.fecCode = mainWindowFecCode();
-    return MeasurePoint(BlindSearchLibrary, point);
+    const int reading = MeasurePoint(BlindSearchLibrary, point);
+    // A receiver that says where it locked: points around one carrier are
+    // that carrier, listed once with its own frequency and symbol rate.
+    if (reading > 0) {
+        if (const auto ex = receiver::QuerySignalEx(BlindSearchLibrary)) {
+            constexpr unsigned kFound =
+                ORVANTA_VALID_FOUND_FREQUENCY | ORVANTA_VALID_FOUND_SYMBOL_RATE;
+            if ((ex->valid & kFound) == kFound && ex->foundFrequencyKHz > 0 &&
+                ex->foundSymbolRateBd > 0) {
+                scan::addFoundPoint(m_carriers, ex->foundFrequencyKHz, ex->foundSymbolRateBd,
+                                    point.polarization, reading);
+                m_carriersChanged = true;
+            }
+        }
+    }
+    return reading;
 }
 
 void TForm3::notePoint(const receiver::Tuning &point, int reading)
 {
-    if (reading > 0)
-        m_pendingLines << scan::blindFoundLine(point, reading);
+    if (reading > 0) {
+        const QString line = scan::blindFoundLine(point, reading);
+        m_pendingLines << line;
+        m_pointLines << line;
+    }
     m_current = point;
     m_currentPending = true;
+    ++m_pointsDone;
+}
+
+void TForm3::countPoints()
+{
+    m_pointsDone = 0;
+    m_pointsTotal = 0;
+    m_sinceStart.start();
+    // The fields as they stand now; edits during the search change the real
+    // count, and a field that is no number leaves the total unknown.
+    int first = 0, last = 0, step = 0;
+    if (!platform::tryStrToInt(Edit1->text(), first) || !platform::tryStrToInt(Edit2->text(), last))
+        return;
+    step = m_stepValues.value(ComboBox1->currentIndex());
+    int rates = 0;
+    if (RadioButton1->isChecked()) {
+        rates = 1;
+    } else if (RadioButton2->isChecked()) {
+        QString rest = Edit6->text();
+        try {
+            while (scan::takeListSymbolRate(rest))
+                ++rates;
+        } catch (const platform::ConvertError &) {
+            return;
+        }
+    } else if (RadioButton3->isChecked()) {
+        int low = 0, high = 0;
+        const int rateStep = m_stepValues.value(ComboBox2->currentIndex());
+        if (!platform::tryStrToInt(Edit3->text(), low) ||
+            !platform::tryStrToInt(Edit4->text(), high) || rateStep <= 0)
+            return;
+        rates =
+            high < low ? 0 : int(std::min<qint64>((qint64(high) - low) / rateStep + 1, 1 << 30));
+    }
+    const int polarizations = LMDTextRadioButton3->isChecked() ? 2 : 1;
+    m_pointsTotal = scan::blindPointTotal(polarizations, first, last, step, rates);
 }
 
 void TForm3::SpeedButton1Click()
@@ -71,6 +128,7 @@ void TForm3::SpeedButton1Click()
     });
 
     int frequencyMHz = StrToInt(Edit1->text());
+    countPoints();
 
     BlindSearchLibrary = platform::loadLibrary(receiver::kLibraryFileName);
     if (BlindSearchLibrary)

@@ -308,11 +308,18 @@ void BarChart::reserveLabelRoom(const QString &label)
 // The plot is placed by hand: below the two title lines with room for the
 // mark of a full bar, right of our axis title and the value labels, above the
 // turned frequency labels.
+namespace {
+// Left edge of the turned axis title, clear of the frame around the gradient.
+constexpr int kAxisTitleLeft = 12;
+} // namespace
+
 void BarChart::placePlotArea(const QSize &chartSize)
 {
     const int titleHeight = 2 + 2 * QFontMetrics(arialPx(11, true)).lineSpacing() + 8;
     const int markRoom = kMarkGap + QFontMetrics(arialPx(8)).height();
-    const int axisTitleRoom = QFontMetrics(arialPx(13)).height() + 4;
+    // On screen the chart's gradient starts a few pixels inside the panel's
+    // frame; the turned axis title keeps clear of it.
+    const int axisTitleRoom = kAxisTitleLeft + QFontMetrics(arialPx(13)).height() + 4;
     const int valueLabelRoom =
         QFontMetrics(arialPx(12)).horizontalAdvance(QStringLiteral("100")) + 10;
     const int labelRoom = kTickLength + kLabelGap + m_labelRoom + 3;
@@ -356,7 +363,7 @@ void BarChart::layOutItems()
     const QRectF plot = chart()->plotArea();
     m_backWall->setRect(plot);
     const QRectF t = m_axisTitle->boundingRect();
-    m_axisTitle->setPos(2, plot.center().y() + t.width() / 2);
+    m_axisTitle->setPos(kAxisTitleLeft, plot.center().y() + t.width() / 2);
     QPainterPath left;
     left.moveTo(plot.left(), plot.top());
     left.lineTo(plot.left(), plot.bottom());

@@ -1,5 +1,7 @@
 #include "scan/fecsearch.h"
 
+#include <algorithm>
+
 namespace scan {
 
 QStringList fecSearchHeader(const QString &frequencyText, const QString &symbolRateText,
@@ -17,18 +19,61 @@ receiver::Reading tryFecSetting(receiver::LibraryHandle library,
     tuning.fecCode = setting.code;
     // The receiver needs this long to settle on a setting before it is read.
     receiver::ReadPlan plan;
-    plan.settleMs = 10000;
+    plan.settleMs = kFecSettleMs;
     plan.lookUpQueryBeforeWait = true;
     receiver::Reading reading;
     receiver::tuneAndRead(library, tuning, plan, reading);
     return reading;
 }
 
-void searchFecSettings(receiver::LibraryHandle library, receiver::Tuning &tuning,
-                       const std::function<void(const QString &line)> &addLine)
+QList<FecTry> searchFecSettings(receiver::LibraryHandle library, receiver::Tuning &tuning,
+                                const std::function<void(const QString &line)> &addLine,
+                                const std::function<void(int tried)> &progress)
 {
-    for (const receiver::FecSetting &setting : receiver::fecSettings())
-        addLine(fecResultLine(setting, tryFecSetting(library, setting, tuning)));
+    QList<FecTry> tries;
+    for (const receiver::FecSetting &setting : receiver::fecSettings()) {
+        if (progress)
+            progress(int(tries.size()));
+        const receiver::Reading reading = tryFecSetting(library, setting, tuning);
+        tries.append({&setting, reading});
+        addLine(fecResultLine(setting, reading));
+    }
+    if (progress)
+        progress(int(tries.size()));
+    return tries;
+}
+
+QString fecProgressText(int tried, int total)
+{
+    if (tried >= total)
+        return QStringLiteral("Готово: %1 из %1").arg(total);
+    const int seconds = (total - tried) * kFecSettleMs / 1000;
+    QString left = QStringLiteral("%1 с").arg(seconds % 60);
+    if (seconds >= 60)
+        left = QStringLiteral("%1 мин ").arg(seconds / 60) + left;
+    return QStringLiteral("Проба %1 из %2, осталось около %3").arg(tried + 1).arg(total).arg(left);
+}
+
+QStringList fecSummaryLines(const QList<FecTry> &tries)
+{
+    QList<FecTry> locked;
+    for (const FecTry &t : tries)
+        if (t.reading.quality > 0)
+            locked.append(t);
+    if (locked.isEmpty())
+        return {QStringLiteral("Итог: ни одна настройка не дала сигнала.")};
+    std::stable_sort(locked.begin(), locked.end(), [](const FecTry &a, const FecTry &b) {
+        return a.reading.quality > b.reading.quality;
+    });
+    QStringList lines{QStringLiteral("Итог: сигнал есть при %1 из %2, лучшее качество первым:")
+                          .arg(locked.size())
+                          .arg(tries.size())};
+    for (const FecTry &t : locked)
+        lines << QStringLiteral("   %1: качество %2, сигнал %3")
+                     .arg(QLatin1String(t.setting->searchText))
+                     .arg(t.reading.quality)
+                     .arg(t.reading.level);
+    return lines;
 }
 
 QString fecResultLine(const receiver::FecSetting &setting, const receiver::Reading &reading)

@@ -18,11 +18,31 @@ QStringList fecSearchHeader(const QString &frequencyText, const QString &symbolR
 receiver::Reading tryFecSetting(receiver::LibraryHandle library,
                                 const receiver::FecSetting &setting, receiver::Tuning &tuning);
 
+// One setting tried and what it read.
+struct FecTry
+{
+    const receiver::FecSetting *setting;
+    receiver::Reading reading;
+};
+
 // The search proper, once the LOF and the DiSEqC port are set: every setting
 // tried in list order on `tuning`, each try's line handed to `addLine` as soon
-// as it is read. `tuning` keeps the last setting's code.
-void searchFecSettings(receiver::LibraryHandle library, receiver::Tuning &tuning,
-                       const std::function<void(const QString &line)> &addLine);
+// as it is read. `progress` hears how many were tried before each try and
+// once more at the end. `tuning` keeps the last setting's code.
+QList<FecTry> searchFecSettings(receiver::LibraryHandle library, receiver::Tuning &tuning,
+                                const std::function<void(const QString &line)> &addLine,
+                                const std::function<void(int tried)> &progress = {});
+
+// Each try waits this long for the receiver; the time left follows from it.
+inline constexpr int kFecSettleMs = 10000;
+
+// "Проба 5 из 19, осталось около 2 мин 30 с" before try 5; "Готово: 19 из 19"
+// once all are tried.
+QString fecProgressText(int tried, int total);
+
+// The lines after the tries: the settings whose quality was above 0, best
+// quality first (ties in list order), or that none gave a signal.
+QStringList fecSummaryLines(const QList<FecTry> &tries);
 
 // "FEC: <name> | Cигнал: <level> | Качество: <quality>", marked when the
 // quality is above 0.

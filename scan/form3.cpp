@@ -11,6 +11,7 @@
 #include "scan/stopbutton.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -93,11 +94,20 @@ void TForm3::createControls()
     LMDTextRadioButton3->setChecked(true);
 
     Label10 = makeLabel(this, "Label10", QStringLiteral("Текущее значение"), 16, 208);
-    Label11 = makeLabel(this, "Label11", QStringLiteral("none"), 136, 208);
+    // A dash until the first point: nothing has been measured yet.
+    Label11 = makeLabel(this, "Label11", QStringLiteral("—"), 136, 208);
     // Wide enough for any point, so the label never has to be laid out again.
     Label11->resize(361, Label11->height());
     Panel3 = makePanel(this, "Panel3", 16, 224, 481, 9);
     Label12 = makeLabel(this, "Label12", QStringLiteral("Найденные транспондеры:"), 184, 240);
+    Progress = makeLabel(this, "Progress", QString(), 330, 240);
+    Progress->resize(167, Progress->height());
+    Progress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FoundValues =
+        makeCheck(this, "FoundValues", QStringLiteral("Найденные значения"), 16, 466, 140, 17);
+    FoundValues->setToolTip(
+        QStringLiteral("Сохранить каждый найденный транспондер один раз, с частотой и "
+                       "скоростью, которые сообщил приёмник"));
     ListBox1 = makeList(this, "ListBox1", 16, 256, 481, 201);
 
     SpeedButton2 = makeButton(this, "SpeedButton2", kStopCaption, 160, 464, 105, 22);
@@ -156,7 +166,14 @@ void TForm3::SpeedButton3Click()
     const auto path = dialogs().saveFile(this, SaveRequest{});
     if (!path)
         return;
-    writeLinesCp1251(*path, itemTexts(ListBox1));
+    // The file keeps the point lines unless the carriers' own values are asked for.
+    QStringList lines = m_pointLines;
+    if (FoundValues->isChecked() && !m_carriers.isEmpty()) {
+        lines.clear();
+        for (const scan::FoundCarrier &c : std::as_const(m_carriers))
+            lines << scan::foundCarrierSavedLine(c);
+    }
+    writeLinesCp1251(*path, lines);
 }
 
 std::uint8_t TForm3::mainWindowFecCode() const
@@ -183,9 +200,23 @@ void TForm3::flushDisplay()
         Label11->setText(scan::blindPointText(m_current));
         m_currentPending = false;
     }
-    if (!m_pendingLines.isEmpty()) {
+    if (!m_carriers.isEmpty()) {
+        m_pendingLines.clear(); // kept in m_pointLines for a save
+        if (m_carriersChanged) {
+            QStringList lines;
+            for (const scan::FoundCarrier &c : std::as_const(m_carriers))
+                lines << scan::foundCarrierLine(c);
+            ListBox1->clear();
+            ListBox1->addItems(lines);
+            m_carriersChanged = false;
+        }
+    } else if (!m_pendingLines.isEmpty()) {
         ListBox1->addItems(m_pendingLines);
         m_pendingLines.clear();
     }
+    Progress->setText(
+        m_pointsDone == 0 && m_pointsTotal == 0
+            ? QString()
+            : scan::blindProgressText(m_pointsDone, m_pointsTotal, m_sinceStart.elapsed()));
     m_sinceFlush.restart();
 }

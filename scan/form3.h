@@ -3,12 +3,14 @@
 // choice, the points found and the buttons that start, stop and save.
 #include "platform/library.h"
 #include "receiver/tuningvalue.h"
+#include "scan/foundcarriers.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -35,6 +37,10 @@ public:
     QButtonGroup *SymbolRateGroup, *PolarizationGroup;
     QListWidget *ListBox1;
     QPushButton *SpeedButton1, *SpeedButton2, *SpeedButton3;
+    // Points done of the search's total and the time left.
+    QLabel *Progress;
+    // Save the carriers where the receiver found them instead of every point.
+    QCheckBox *FoundValues;
 
     // Handlers, each run inside the error guard by its connection.
     void SpeedButton1Click(); // the search
@@ -72,6 +78,16 @@ private:
     receiver::Tuning m_current;
     bool m_currentPending = false;
     QStringList m_pendingLines;
+    // Every found point's line, in the list's own form, whatever is shown.
+    QStringList m_pointLines;
+    // The carriers the receiver said it found (libraries that tell where);
+    // while there are any the list shows them, one line each.
+    QList<scan::FoundCarrier> m_carriers;
+    bool m_carriersChanged = false;
+    qint64 m_pointsDone = 0;
+    qint64 m_pointsTotal = 0;
+    QElapsedTimer m_sinceStart;
+    void countPoints();
     QList<int> m_stepValues; // the numbers of the step lists' entries
     QElapsedTimer m_sinceFlush;
 };

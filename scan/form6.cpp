@@ -2,6 +2,7 @@
 
 #include "platform/widgets.h"
 
+#include <QLabel>
 #include <QListWidget>
 
 namespace {
@@ -16,7 +17,10 @@ TForm6::TForm6(QWidget *parent) : QWidget(parent, Qt::Tool)
     platform::useDialogFont(this);
     move(kFrame.topLeft());
     resize(kFrame.size());
-    ListBox1 = platform::makeList(this, "ListBox1", 8, 8, 497, 425);
+    // The list gives the bottom 20 pixels to the progress line.
+    ListBox1 = platform::makeList(this, "ListBox1", 8, 8, 497, 405);
+    Progress = platform::makeLabel(this, "Progress", QString(), 8, 417);
+    Progress->resize(497, 16);
 }
 
 void TForm6::showEvent(QShowEvent *event)
@@ -31,4 +35,7 @@ void TForm6::showEvent(QShowEvent *event)
     resize(kFrame.width() - (frame.width() - width()),
            kFrame.height() - (frame.height() - height()));
     move(kFrame.topLeft());
+    // Its place was chosen on a large screen; on a small one it would open
+    // partly below the bottom edge.
+    platform::keepOnScreen(this);
 }

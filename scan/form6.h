@@ -3,6 +3,7 @@
 // the main window.
 #include <QWidget>
 
+class QLabel;
 class QListWidget;
 
 // Поиск DVB-S2 fec
@@ -13,6 +14,8 @@ public:
     explicit TForm6(QWidget *parent = nullptr);
 
     QListWidget *ListBox1;
+    // Under the list: how far the search is and the time left.
+    QLabel *Progress;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -14,8 +14,8 @@ receiver::Tuning scanLineTuning(const QString &line, int &fecIndex, const QStrin
     receiver::Tuning tuning;
     tuning.frequencyMHz = platform::StrToInt(fields.frequency);
     tuning.polarization = transponders::scanPolarizationIndex(fields.polarization);
-    if (const auto entry = transponders::fecEntryFor(fields.fec, fields.system, fields.comment))
-        fecIndex = *entry;
+    // A line without FEC is measured with code 0, not the last line's FEC.
+    fecIndex = transponders::fecIndexAfterLine(fields, fecIndex);
     tuning.symbolRateKs = platform::StrToInt(fields.symbolRate);
     tuning.fecCode = receiver::fecCodeForIndex(fecIndex);
     tuning.lofMHz = receiver::lofFor(tuning.frequencyMHz, lnbType, customLof);

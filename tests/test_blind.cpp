@@ -7,6 +7,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using testing_support::FixtureOptions;
@@ -110,6 +112,9 @@ class TestBlind : public QObject
 {
     Q_OBJECT
 private slots:
+    void foundCarriersListedOnce_data();
+    void foundCarriersListedOnce();
+    void progressLine();
     void controls_data();
     void controls();
     void symbolRateList_data();
@@ -136,6 +141,89 @@ private slots:
     void openAndCloseLeavesDeviceReleased_data();
     void openAndCloseLeavesDeviceReleased();
 };
+
+void TestBlind::foundCarriersListedOnce_data()
+{
+    QTest::addColumn<QString>("variant"); // empty: the full simulated receiver
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("savedPoints"); // lines saved without "Найденные значения"
+    QTest::addColumn<QStringList>("found"); // saved with it
+    QTest::newRow("receiver tells where it locked")
+        << QString()
+        << QStringList{"11747--27500--V качество сигнала : Q (точек: 9)",
+                       "11766--22000--V качество сигнала : Q (точек: 9)"}
+        << 18
+        << QStringList{"11747--27500--V качество сигнала : Q",
+                       "11766--22000--V качество сигнала : Q"};
+    // A library without the figures: every point, as always.
+    QTest::newRow("receiver without figures")
+        << QStringLiteral("without-QuerySignalEx") << QStringList() << 18 << QStringList();
+}
+
+// The demo's kind of sky: every point within a carrier's capture range
+// locks; a receiver that says where it locked lists the carrier once.
+void TestBlind::foundCarriersListedOnce()
+{
+    QFETCH(QString, variant);
+    QFETCH(QStringList, shown);
+    QFETCH(int, savedPoints);
+    QFETCH(QStringList, found);
+    FixtureOptions o;
+    o.lists[QStringLiteral("sky.ini")] =
+        "[DVB]\r\n1=11747,V,27500,34,DVB-S\r\n2=11766,V,22000,23,S2\r\n";
+    if (!variant.isEmpty())
+        o.libraryDir = testing_support::variantLibraryDir(variant);
+    ProgramFixture f(o);
+    configure("RadioButton2;Edit6=27500,22000,;Edit1=11735;Edit2=11780;LMDTextRadioButton1");
+    start();
+    // The qualities jitter: compare the lines with "Q" in their place.
+    QStringList lines = listLines(Form3->ListBox1);
+    static const QRegularExpression quality(QStringLiteral("сигнала : \\d+"));
+    for (QString &l : lines)
+        l.replace(quality, QStringLiteral("сигнала : Q"));
+    if (shown.isEmpty())
+        QCOMPARE(lines.size(), savedPoints);
+    else
+        QCOMPARE(lines, shown);
+
+    const QString points = f.path(QStringLiteral("points"));
+    f.dialogs.answers << points;
+    Form3->SpeedButton3->click();
+    QFile pointsFile(points);
+    QVERIFY(pointsFile.open(QIODevice::ReadOnly));
+    QCOMPARE(pointsFile.readAll().count("\r\n"), savedPoints);
+
+    const QString carriers = f.path(QStringLiteral("carriers"));
+    Form3->FoundValues->setChecked(true);
+    f.dialogs.answers << carriers;
+    Form3->SpeedButton3->click();
+    QFile carriersFile(carriers);
+    QVERIFY(carriersFile.open(QIODevice::ReadOnly));
+    QStringList saved = QString::fromLatin1(carriersFile.readAll())
+                            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (QString &l : saved)
+        l = l.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" качество сигнала : Q");
+    QCOMPARE(saved.size(), found.isEmpty() ? savedPoints : found.size());
+    if (!found.isEmpty())
+        QCOMPARE(saved, found);
+}
+
+void TestBlind::progressLine()
+{
+    QCOMPARE(scan::blindPointTotal(2, 10800, 12700, 1, 44001), qint64(2) * 1901 * 44001);
+    QCOMPARE(scan::blindPointTotal(1, 12700, 10800, 1, 10), qint64(0));
+    QCOMPARE(scan::blindProgressText(0, 0, 0), QStringLiteral("0"));
+    QCOMPARE(scan::blindProgressText(250, 1000, 30000), QStringLiteral("250 из 1000 · ~1 мин"));
+    QCOMPARE(scan::blindProgressText(500, 1000, 20000), QStringLiteral("500 из 1000 · ~20 с"));
+    QCOMPARE(scan::blindProgressText(1, 1000, 10000), QStringLiteral("1 из 1000 · ~2 ч 46 мин"));
+    QCOMPARE(scan::blindProgressText(1000, 1000, 10000), QStringLiteral("1000 из 1000"));
+
+    // The window's line after a search of 3 × 2 points.
+    ProgramFixture f;
+    configure("RadioButton2;Edit6=27500,22000,;Edit1=11000;Edit2=11002;LMDTextRadioButton1");
+    start();
+    QCOMPARE(Form3->Progress->text(), QStringLiteral("6 из 6"));
+}
 
 void TestBlind::controls_data()
 {
@@ -164,7 +252,7 @@ void TestBlind::controls_data()
     QTest::newRow("Label2") << "Label2" << QRect(16, 48, 0, 0) << "Символьная скорость";
     QTest::newRow("Label3") << "Label3" << QRect(16, 136, 0, 0) << "Поляризация";
     QTest::newRow("Label10") << "Label10" << QRect(16, 208, 0, 0) << "Текущее значение";
-    QTest::newRow("Label11") << "Label11" << QRect(136, 208, 0, 0) << "none";
+    QTest::newRow("Label11") << "Label11" << QRect(136, 208, 0, 0) << "—";
     QTest::newRow("Label12") << "Label12" << QRect(184, 240, 0, 0) << "Найденные транспондеры:";
     QTest::newRow("Panel1") << "Panel1" << QRect(16, 32, 481, 9) << "";
     QTest::newRow("Panel2") << "Panel2" << QRect(16, 120, 481, 9) << "";
@@ -401,14 +489,14 @@ void TestBlind::stopDuringSearch_data()
         QStringLiteral("RadioButton1;Edit5=27500;Edit1=12000;Edit2=12001;LMDTextRadioButton1");
     const QString line = QStringLiteral("12000--27500--V качество сигнала : 5");
     QTest::newRow("given, inside the point: reading dropped")
-        << given << 1 << 1 << QStringList{} << "none";
+        << given << 1 << 1 << QStringList{} << "—";
     QTest::newRow("given, after the point")
         << given << 2 << 1 << QStringList{line} << "12000--27500--V";
     QTest::newRow("given, at the frequency step")
         << given << 3 << 1 << QStringList{line} << "12000--27500--V";
     QTest::newRow("range, before the first point")
         << "Edit1=12000;Edit2=12000;Edit3=27500;Edit4=27501;LMDTextRadioButton1" << 1 << 0
-        << QStringList{} << "none";
+        << QStringList{} << "—";
     QTest::newRow("range, inside the point: reading kept")
         << "Edit1=12000;Edit2=12000;Edit3=27500;Edit4=27501;LMDTextRadioButton1" << 2 << 1
         << QStringList{line} << "12000--27500--V";

@@ -49,6 +49,7 @@ private slots:
     void cancelledDialogWritesNothing();
     void neverShownChartIsDrawnWithItsBars();
     void everyLabelDrawnInsideTheChart();
+    void axisTitleInsideThePanel();
 };
 
 void TestCharts::savesImagesByCount_data()
@@ -174,6 +175,26 @@ void TestCharts::everyLabelDrawnInsideTheChart()
             QVERIFY(r.height() > r.width()); // turned upright
         }
     }
+}
+
+// The turned "качество сигнала в %" stands on the chart's own gradient: on
+// screen the gradient begins 9 px inside the panel's frame, and a title from
+// the panel's very edge stood half on the frame, as if cut off.
+void TestCharts::axisTitleInsideThePanel()
+{
+    ProgramFixture f;
+    const QImage image = Form4->Chart1->renderImage();
+    const auto darkIn = [&](int fromX, int toX) {
+        int dark = 0;
+        for (int x = fromX; x < toX; ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c(image.pixel(x, y));
+                dark += c.red() < 90 && c.green() < 90 && c.blue() < 90;
+            }
+        return dark;
+    };
+    QCOMPARE(darkIn(0, 10), 0);
+    QVERIFY(darkIn(10, 34) > 50); // the title is there
 }
 
 ORVANTA_TEST(TestCharts)

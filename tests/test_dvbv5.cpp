@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testing_support::FixtureOptions;
@@ -54,6 +56,8 @@ private slots:
     void names_data();
     void names();
     void installedTablesLock();
+    void importCommand_data();
+    void importCommand();
 };
 
 void TestDvbv5::blockToLine_data()
@@ -193,13 +197,13 @@ void TestDvbv5::listFileAsTheProgramReadsIt()
     Form1->ComboBox3->setCurrentIndex(0);
     Form1->ComboBox3Change();
     QCOMPARE(Form1->ComboBox4->count(), 3);
-    // A DVB-S2 entry with FEC AUTO leaves the FEC list as it was.
+    // A DVB-S2 entry with FEC AUTO leaves nothing chosen: the receiver finds it.
     Form1->ComboBox6->setCurrentIndex(7);
     Form1->ComboBox4->setCurrentIndex(2);
     Form1->ComboBox4Change();
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("10744"));
     QCOMPARE(Form1->Edit2->text(), QStringLiteral("22000"));
-    QCOMPARE(Form1->ComboBox6->currentIndex(), 7);
+    QCOMPARE(Form1->ComboBox6->currentIndex(), -1);
     QCOMPARE(Form1->ComboBox5->currentIndex(), 1);
     // The modulation comment leaves the fields whole; 16APSK has no entry of
     // its own, so the 8PSK one of its code rate is chosen.
@@ -291,4 +295,58 @@ void TestDvbv5::installedTablesLock()
 }
 
 #include "test_dvbv5.moc"
+void TestDvbv5::importCommand_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("to"); // relative to a fresh folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray dvbs = block("DVBS", "11766000", "HORIZONTAL", "27500000", "3/4", "");
+    QTest::newRow("one channel") << dvbs << QStringLiteral(".") << 0
+                                 << QByteArray("Sat.ini: 1 channel\n") << QByteArray();
+    QTest::newRow("two channels, one other block")
+        << dvbs + block("DVBS2", "12149000", "LEFT", "27500000", "2/3", "8PSK") +
+               block("DVBT", "", "", "", "", "")
+        << QStringLiteral(".") << 0
+        << QByteArray("Sat.ini: 2 channels, 1 block of other systems skipped\n") << QByteArray();
+    QTest::newRow("--to a missing folder")
+        << dvbs << QStringLiteral("new/lists") << 0 << QByteArray("lists/Sat.ini: 1 channel\n")
+        << QByteArray();
+    QTest::newRow("terrestrial table")
+        << block("DVBT", "", "", "", "", "") + block("DVBT2", "", "", "", "", "")
+        << QStringLiteral(".") << 1 << QByteArray()
+        << QByteArray("no DVB-S or DVB-S2 channels (2 blocks of other systems); no list written");
+    QTest::newRow("empty file") << QByteArray() << QStringLiteral(".") << 1 << QByteArray()
+                                << QByteArray("no DVB-S or DVB-S2 channels; no list written");
+}
+
+// The command as the launcher and a person run it.
+void TestDvbv5::importCommand()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QString, to);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Sat")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(table);
+    file.close();
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(ORVANTA_BINARY_DIR "/orvanta-import-dvbv5"),
+            {QStringLiteral("--to"), to, file.fileName()});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), exitCode);
+    const QByteArray said = p.readAllStandardOutput();
+    const QByteArray complained = p.readAllStandardError();
+    QVERIFY2(out.isEmpty() ? said.isEmpty() : said.endsWith(out), said.constData());
+    QVERIFY2(err.isEmpty() ? complained.isEmpty() : complained.contains(err),
+             complained.constData());
+    const QString list = QDir(dir.path()).filePath(to + QStringLiteral("/Sat.ini"));
+    QCOMPARE(QFile::exists(list), exitCode == 0);
+}
+
 ORVANTA_TEST(TestDvbv5)

@@ -1,15 +1,19 @@
 #include "app/form1.h"
 #include "app/globals.h"
 #include "platform/wait.h"
+#include "platform/widgets.h"
 #include "scan/fecsearch.h"
 #include "scan/form6.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using testing_support::FixtureOptions;
@@ -58,6 +62,8 @@ class TestFec : public QObject
 private slots:
     void window();
     void fullRun();
+    void progressAndSummary();
+    void demoCarrierMarksOneSetting();
     void stepsOfEachTry();
     void mark_data();
     void mark();
@@ -75,10 +81,14 @@ void TestFec::window()
 {
     ProgramFixture f;
     Form6->show();
-    QCOMPARE(Form6->frameGeometry(), QRect(495, 307, 527, 472));
+    // Its own place, moved only as far as the screen needs.
+    const QRect own(495, 307, 527, 472);
+    QCOMPARE(Form6->frameGeometry(),
+             QRect(platform::placeInside(own, Form6->screen()->availableGeometry()), own.size()));
     QCOMPARE(Form6->windowTitle(), QStringLiteral("Поиск DVB-S2 fec"));
     QVERIFY(Form6->windowFlags().testFlag(Qt::Tool));
-    QCOMPARE(Form6->ListBox1->geometry(), QRect(8, 8, 497, 425));
+    QCOMPARE(Form6->ListBox1->geometry(), QRect(8, 8, 497, 405));
+    QCOMPARE(Form6->Progress->geometry().top(), 417);
 }
 
 void TestFec::fullRun()
@@ -103,7 +113,11 @@ void TestFec::fullRun()
                 << "TuneSatChannel 27500 11766 1 10600"
                 << "QuerySignal";
     }
+    // Then the summary: the one setting that locked.
+    expected << "Итог: сигнал есть при 1 из 19, лучшее качество первым:"
+             << "   DVB-S2 QPSK 2/3: качество 63, сигнал 37";
     QCOMPARE(listLines(), expected);
+    QCOMPARE(Form6->Progress->text(), QStringLiteral("Готово: 19 из 19"));
     QCOMPARE(f.sim.journal(), journal);
     QCOMPARE(f.waits, QList<int>(19, 10000));
     QVERIFY(Form6->isVisible());
@@ -117,6 +131,60 @@ void TestFec::fullRun()
     QVERIFY(!Form1->SpeedButton1->isEnabled());
     QVERIFY(!Form1->SpeedButton3->isEnabled());
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestFec::progressAndSummary()
+{
+    ProgramFixture f;
+    setFields("11766", "27500", 1);
+    QStringList shown;
+    // The line as each try's wait begins: it repaints the window.
+    platform::setWaitFunction([&](int) { shown << Form6->Progress->text(); });
+    const int qualities[19] = {0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 56, 0, 30, 0, 0};
+    for (int q : qualities)
+        f.sim.pushReading(q, q + 10);
+    Form1->SpeedButton7->click();
+    QCOMPARE(shown.size(), 19);
+    QCOMPARE(shown.first(), QStringLiteral("Проба 1 из 19, осталось около 3 мин 10 с"));
+    QCOMPARE(shown[13], QStringLiteral("Проба 14 из 19, осталось около 1 мин 0 с"));
+    QCOMPARE(shown.last(), QStringLiteral("Проба 19 из 19, осталось около 10 с"));
+    QCOMPARE(listLines().mid(23),
+             (QStringList{"Итог: сигнал есть при 3 из 19, лучшее качество первым:",
+                          "   DVB-S2 8PSK 2/3: качество 56, сигнал 66",
+                          "   DVB-S QPSK 3/4: качество 30, сигнал 40",
+                          "   DVB-S2 8PSK 5/6: качество 30, сигнал 40"}));
+}
+
+// The demo's sky: a DVB-S2 carrier answers one setting of the 19.
+void TestFec::demoCarrierMarksOneSetting()
+{
+    FixtureOptions o;
+    o.createForms = false;
+    ProgramFixture f(o);
+    QVERIFY(QDir::setCurrent(QStringLiteral(ORVANTA_SOURCE_DIR "/demo")));
+    f.start();
+    // "Demo Circular 36E", the satellite on port A.
+    Form1->ComboBox3->setCurrentIndex(Form1->ComboBox3->findText("Demo Circular 36E"));
+    Form1->ComboBox3Change();
+    int searched = 0;
+    for (int i = 0; i < Form1->ComboBox4->count() && searched < 3; ++i) {
+        if (!Form1->ComboBox4->itemText(i).endsWith(QLatin1String(",S2")))
+            continue;
+        Form1->ComboBox4->setCurrentIndex(i);
+        Form1->ComboBox4Change();
+        Form1->SpeedButton2->click();
+        Form1->SpeedButton7->click();
+        const QStringList marked = listLines().filter(kMark);
+        if (marked.isEmpty())
+            continue; // a carrier too weak for any setting
+        ++searched;
+        QCOMPARE(marked.size(), 1);
+        QVERIFY2(marked.first().startsWith(QStringLiteral("FEC: DVB-S2 8PSK 2/3 |")),
+                 qPrintable(marked.first()));
+        QVERIFY(listLines().contains(QStringLiteral("Итог: сигнал есть при 1 из 19, лучшее "
+                                                    "качество первым:")));
+    }
+    QCOMPARE(searched, 3);
 }
 
 void TestFec::stepsOfEachTry()
@@ -183,7 +251,7 @@ void TestFec::secondSearchClearsList()
     Form1->SpeedButton7->click();
     setFields("12100", "30000", 0);
     Form1->SpeedButton7->click();
-    QCOMPARE(Form6->ListBox1->count(), 23);
+    QCOMPARE(Form6->ListBox1->count(), 24); // header, 19 tries, the summary
     QCOMPARE(Form6->ListBox1->item(1)->text(), QStringLiteral("Заданная частота:12100"));
 }
 
@@ -206,7 +274,7 @@ void TestFec::pressAgainWhileRunningIsIgnored()
     QCOMPARE(points, 19);
     QCOMPARE(f.sim.journal().filter(QStringLiteral("TuneSatChannel")).size(), 19);
     const QStringList lines = listLines();
-    QCOMPARE(lines.size(), 23);
+    QCOMPARE(lines.size(), 24); // header, 19 tries, the summary of none
     QCOMPARE(lines[1], QStringLiteral("Заданная частота:12000"));
     for (int i = 0; i < 19; ++i)
         QVERIFY2(lines[4 + i].startsWith(QStringLiteral("FEC: ") + kNames[i] + " |"),
@@ -297,9 +365,11 @@ void TestFec::missingLibrary()
     Form1->ComboBox2->setCurrentIndex(1); // the DiSEqC port is skipped in silence
     Form1->SpeedButton7->click();
     QCOMPARE(f.dialogs.messages, QStringList(19 * 3, QStringLiteral("Функция не найдена")));
-    QCOMPARE(Form6->ListBox1->count(), 23);
+    QCOMPARE(Form6->ListBox1->count(), 24);
     for (int i = 0; i < 19; ++i)
         QCOMPARE(Form6->ListBox1->item(4 + i)->text(), resultLine(i, 0, 0));
+    QCOMPARE(Form6->ListBox1->item(23)->text(),
+             QStringLiteral("Итог: ни одна настройка не дала сигнала."));
     QCOMPARE(f.waits.size(), 19);
 }
 

@@ -47,7 +47,8 @@ struct Run
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
-    QByteArray started; // "<program folder> <current directory>", empty when none ran
+    QByteArray started; // "<program folder> <current directory>[ <arguments>]", empty when none ran
+    QByteArray sky;     // the ORVANTA_SIM_SKY it was given, empty when none
 };
 
 class Stage
@@ -62,8 +63,10 @@ public:
                     prefix + QStringLiteral("/bin/orvanta"));
         QFile::link(QStringLiteral(ORVANTA_BINARY_DIR "/orvanta-import-dvbv5"),
                     prefix + QStringLiteral("/bin/orvanta-import-dvbv5"));
-        const QByteArray recorder = "#!/bin/sh\necho \"$(basename \"$(dirname \"$0\")\") $(pwd)\" "
-                                    "> \"$ORVANTA_TEST_RECORD\"\n";
+        const QByteArray recorder =
+            "#!/bin/sh\necho \"$(basename \"$(dirname \"$0\")\") $(pwd)${1:+ $*}\" "
+            "> \"$ORVANTA_TEST_RECORD\"\n"
+            "echo \"${ORVANTA_SIM_SKY:-}\" > \"$ORVANTA_TEST_RECORD.sky\"\n";
         writeFile(prefix + QStringLiteral("/lib/orvanta/orvanta"), recorder, true);
         writeFile(prefix + QStringLiteral("/lib/orvanta/demo/orvanta"), recorder, true);
         for (const QString &name : sampleLists())
@@ -82,9 +85,14 @@ public:
         e.insert(QStringLiteral("HOME"), root(QStringLiteral("home")));
         e.insert(QStringLiteral("XDG_DATA_DIRS"), root(QStringLiteral("xdg")));
         e.insert(QStringLiteral("ORVANTA_TEST_RECORD"), root(QStringLiteral("started")));
+        // No display unless a test gives one: a failure would open a window.
+        e.remove(QStringLiteral("DISPLAY"));
+        e.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        e.remove(QStringLiteral("ORVANTA_SIM_SKY"));
         for (auto it = env.begin(); it != env.end(); ++it)
             e.insert(it.key(), it.value());
         QFile::remove(root(QStringLiteral("started")));
+        QFile::remove(root(QStringLiteral("started.sky")));
         QProcess p;
         p.setProcessEnvironment(e);
         p.setWorkingDirectory(root(QStringLiteral("home")));
@@ -98,6 +106,9 @@ public:
         QFile started(root(QStringLiteral("started")));
         if (started.open(QIODevice::ReadOnly))
             r.started = started.readAll().trimmed();
+        QFile sky(root(QStringLiteral("started.sky")));
+        if (sky.open(QIODevice::ReadOnly))
+            r.sky = sky.readAll().trimmed();
         return r;
     }
 
@@ -124,6 +135,7 @@ private slots:
     void withoutScanTables();
     void emptyListsFolder();
     void unwritableFolder();
+    void errorInAWindowWithoutATerminal();
 };
 
 void TestLauncher::answersWithoutStarting_data()
@@ -197,6 +209,11 @@ void TestLauncher::workingFolder()
     QCOMPARE(r.err, QByteArray());
     const QString workdir = QDir(stage.root(folder)).canonicalPath();
     QCOMPARE(QString::fromLocal8Bit(r.started), program + QLatin1Char(' ') + workdir);
+    // The demo's sky is the sample lists alone, not the whole working folder.
+    QCOMPARE(QString::fromLocal8Bit(r.sky),
+             program == QLatin1String("demo")
+                 ? stage.root(QStringLiteral("usr/share/orvanta/Transponders"))
+                 : QString());
     // Seeded: the sample lists and the converted scan table.
     QCOMPARE(listsIn(workdir + QStringLiteral("/Transponders")),
              sorted(sampleLists() << QStringLiteral("Test-1.0W.ini")));
@@ -261,6 +278,23 @@ void TestLauncher::unwritableFolder()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains("is not writable"), r.err.constData());
     QVERIFY(r.started.isEmpty());
+}
+
+// Started from the desktop menu (a display, no terminal): the reason also
+// appears in the program's own message box, in Russian.
+void TestLauncher::errorInAWindowWithoutATerminal()
+{
+    Stage stage;
+    QVERIFY(QDir().mkpath(stage.root(QStringLiteral("w/Transponders"))));
+    const Run r = stage.run({QStringLiteral("--workdir"), stage.root(QStringLiteral("w"))},
+                            {{QStringLiteral("DISPLAY"), QStringLiteral(":99")}});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith("orvanta: no satellite lists in "), r.err.constData());
+    const QString started = QString::fromLocal8Bit(r.started);
+    const QString box = QStringLiteral("orvanta %1 --error-box В папке %2 нет списков спутников.")
+                            .arg(QDir(stage.root(QStringLiteral("home"))).canonicalPath(),
+                                 stage.root(QStringLiteral("w/Transponders")));
+    QVERIFY2(started.startsWith(box), qPrintable(started));
 }
 
 #include "test_launcher.moc"

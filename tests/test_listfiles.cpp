@@ -25,8 +25,13 @@ private slots:
     void lineSplitting();
     void fecChoice_data();
     void fecChoice();
+    void fecAfterLine_data();
+    void fecAfterLine();
     void polarization();
     void listFileNames();
+    void naturalOrder_data();
+    void naturalOrder();
+    void listFilesInNaturalOrder();
 
 private:
     QString write(const QByteArray &bytes);
@@ -336,6 +341,28 @@ void TestListFiles::fecChoice()
     QCOMPARE(fecEntryFor(fec, system, comment).value_or(-1), entry);
 }
 
+void TestListFiles::fecAfterLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("entry"); // from entry 8 "DVB-S2 QPSK 3/4"
+    QTest::newRow("no FEC field") << "11766,H,27500" << -1;
+    QTest::newRow("comment after rate") << "10994,H,22000;moved" << -1;
+    QTest::newRow("empty FEC, DVB-S (AUTO)") << "10719,V,27500,,DVB-S" << -1;
+    QTest::newRow("empty FEC, S2") << "10719,V,27500,,S2;8PSK" << -1;
+    QTest::newRow("FEC without system keeps") << "10719,V,27500,34" << 8;
+    QTest::newRow("DVB-S FEC") << "11766,H,27500,34,DVB-S" << 2;
+    QTest::newRow("S2 FEC") << "12149,L,27500,23,S2" << 14;
+    QTest::newRow("S2 rate it lacks keeps") << "11000,V,30000,78,S2" << 8;
+    QTest::newRow("system in small letters keeps") << "11000,V,30000,34,dvb-s" << 8;
+}
+
+void TestListFiles::fecAfterLine()
+{
+    QFETCH(QString, line);
+    QFETCH(int, entry);
+    QCOMPARE(fecIndexAfterLine(splitTransponderLine(line), 8), entry);
+}
+
 void TestListFiles::polarization()
 {
     struct Row
@@ -363,6 +390,56 @@ void TestListFiles::listFileNames()
         QVERIFY2(isListFileName(QLatin1String(yes)), yes);
     for (const char *no : {"Sat.txt", "Satini", "ini", "Sat.in"})
         QVERIFY2(!isListFileName(QLatin1String(no)), no);
+}
+
+void TestListFiles::naturalOrder_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("numbers by value") << "AMC 8.ini"
+                                      << "AMC 21.ini";
+    QTest::newRow("case ignored") << "amc 9.ini"
+                                  << "AMC 10.ini";
+    QTest::newRow("letters first as text") << "Amos 3"
+                                           << "Astra 1";
+    QTest::newRow("decimal position") << "Astra-19.2E"
+                                      << "Astra-28.2E";
+    QTest::newRow("fraction digits") << "Hispasat-30.0W"
+                                     << "Hispasat-30.5W";
+    QTest::newRow("leading zeros") << "Sat 007"
+                                   << "Sat 10";
+    QTest::newRow("number before longer text") << "Sat 1"
+                                               << "Sat 1a";
+    QTest::newRow("shorter name first") << "Sat"
+                                        << "Sat 1";
+    QTest::newRow("digit before letter") << "Sat 9"
+                                         << "Sat A";
+    QTest::newRow("big numbers") << "T 99999999999999999998"
+                                 << "T 99999999999999999999";
+}
+
+void TestListFiles::naturalOrder()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QVERIFY(transponders::naturalCompare(first, second) < 0);
+    QVERIFY(transponders::naturalCompare(second, first) > 0);
+    QCOMPARE(transponders::naturalCompare(first, first), 0);
+}
+
+void TestListFiles::listFilesInNaturalOrder()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"AMC-21.ini", "amc-8.ini", "AMC-9.INI", "Astra-19.2E.ini",
+                             "Astra-4.8E.ini", "Amos-3.ini"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QStringList shown;
+    for (const transponders::ListFileName &file : transponders::findListFiles(dir.path()))
+        shown << file.shown;
+    QCOMPARE(shown, (QStringList{"amc-8.ini", "AMC-9.INI", "AMC-21.ini", "Amos-3.ini",
+                                 "Astra-4.8E.ini", "Astra-19.2E.ini"}));
 }
 
 ORVANTA_TEST(TestListFiles)

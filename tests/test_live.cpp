@@ -218,6 +218,9 @@ private slots:
     void liveUnderBadClients();
     void meterHandsOver_data();
     void meterHandsOver();
+    void stoppedMeterGivesNoReading_data();
+    void stoppedMeterGivesNoReading();
+    void statusLineSaysNoReceiver();
     void figuresLayout();
     void inRealBrowser();
 };
@@ -308,14 +311,14 @@ void TestLive::statusLine_data()
     QTest::newRow("everything, high band")
         << figures(kAllValid, kAllFlags, 94, -520, 2.5e-7, 0) << 1 << 10600
         << QStringLiteral(
-               "LOCK   C/N 9.4 dB   −52.0 dBm   BER 2.5e-07   18 V   22 kHz   LOF 10600");
+               "LOCK   C/N 9.4 дБ   −52.0 дБм   BER 2.5e-07   18 В   22 кГц   LOF 10600 МГц");
     QTest::newRow("no lock, low band")
         << figures(ORVANTA_VALID_LOCK_FLAGS, ORVANTA_LOCK_SIGNAL, 0, 0, 0, 0) << 0 << 9750
-        << QStringLiteral("NO LOCK   13 V   LOF 9750");
+        << QStringLiteral("NO LOCK   13 В   LOF 9750 МГц");
     QTest::newRow("nothing known") << figures(0, kAllFlags, 94, -520, 0.1, 5) << 0 << 5150
-                                   << QStringLiteral("13 V   LOF 5150");
+                                   << QStringLiteral("13 В   LOF 5150 МГц");
     QTest::newRow("C/N below zero") << figures(ORVANTA_VALID_CN, 0, -5, 0, 0, 0) << 1 << 10750
-                                    << QStringLiteral("C/N −0.5 dB   18 V   LOF 10750");
+                                    << QStringLiteral("C/N −0.5 дБ   18 В   LOF 10750 МГц");
 }
 
 void TestLive::statusLine()
@@ -475,12 +478,12 @@ void TestLive::meterHandsOver_data()
     const QStringList all = {"lockFlags", "cnDb", "levelDbm", "ber", "uncorrectedBlocks"};
     QTest::newRow("figures, locked")
         << QString() << kSky << QStringLiteral("11600") << 1
-        << QStringLiteral("^LOCK   C/N \\d+\\.\\d dB   −\\d+\\.\\d dBm   BER \\d\\.\\de-\\d+   "
-                          "18 V   LOF 9750$")
+        << QStringLiteral("^LOCK   C/N \\d+\\.\\d дБ   −\\d+\\.\\d дБм   BER \\d\\.\\de-\\d+   "
+                          "18 В   LOF 9750 МГц$")
         << all << QStringList();
     QTest::newRow("figures, nothing there")
         << QString() << QByteArray() << QStringLiteral("11766") << 0
-        << QStringLiteral("^NO LOCK   13 V   22 kHz   LOF 10600$") << QStringList{"lockFlags"}
+        << QStringLiteral("^NO LOCK   13 В   22 кГц   LOF 10600 МГц$") << QStringList{"lockFlags"}
         << QStringList{"cnDb", "levelDbm", "ber", "uncorrectedBlocks"};
     QTest::newRow("library without figures")
         << QStringLiteral("without-QuerySignalEx") << kSky << QStringLiteral("11600") << 1
@@ -553,6 +556,82 @@ void TestLive::meterHandsOver()
     // Stop ends the server with the WML page's.
     Form1->SpeedButton2->click();
     QCOMPARE(exchange(p, "GET /live.json HTTP/1.1\r\n\r\n"), QByteArray("no connection"));
+}
+
+void TestLive::stoppedMeterGivesNoReading_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Stop with the box unticked") << QStringLiteral("stop");
+    QTest::newRow("level window closed") << QStringLiteral("close");
+    QTest::newRow("log started") << QStringLiteral("log");
+}
+
+// A server left running after the meter ends must not go on showing the last
+// reading as live: the JSON says stopped, with no lock and no figures.
+void TestLive::stoppedMeterGivesNoReading()
+{
+    QFETCH(QString, how);
+    FixtureOptions options;
+    options.lists.insert(QStringLiteral("Sky.ini"), kSky);
+    ProgramFixture f(options);
+    TestPort port;
+    Form1->CheckBox5->setChecked(true);
+    lockOn(QStringLiteral("11600"), 1);
+    Form1->LMDHiTimer1->stop();
+    const quint16 p = Form1->IdHTTPServer1->port();
+    tick(f, 45, 67);
+    QCOMPARE(liveJsonFrom(p).value("locked").toBool(), true);
+
+    if (how == QLatin1String("stop")) {
+        Form1->CheckBox5->setChecked(false); // the server then outlives Stop
+        Form1->SpeedButton2->click();
+    } else if (how == QLatin1String("close")) {
+        Form5->close();
+        tick(f, 46, 68); // the next tick runs whole, then ends the meter
+        QVERIFY(!Form5->isVisible());
+    } else {
+        Form1->SpeedButton6->click();
+        Form1->LMDHiTimer2->stop();
+    }
+    QVERIFY(Form1->IdHTTPServer1->isActive());
+    const QJsonObject json = liveJsonFrom(p);
+    QCOMPARE(json.value("stopped").toBool(), true);
+    QCOMPARE(json.value("locked").toBool(true), false);
+    for (const char *key : {"quality", "level", "lockFlags", "cnDb", "levelDbm", "tuning"})
+        QVERIFY2(!json.contains(QLatin1String(key)), key);
+    QVERIFY(json.value("tick").toInt() >= 2);
+
+    // The next lock's first tick is live again.
+    Form1->SpeedButton2->click();
+    Form1->CheckBox5->setChecked(true);
+    lockOn(QStringLiteral("11600"), 1);
+    Form1->LMDHiTimer1->stop();
+    tick(f, 50, 70);
+    // A Stop with the box ticked ended the server: the lock started it anew.
+    const QJsonObject again = liveJsonFrom(Form1->IdHTTPServer1->port());
+    QVERIFY(!again.contains(QLatin1String("stopped")));
+    QCOMPARE(again.value("quality").toInt(), 50);
+}
+
+// Without a receiver the line says so, in the library's words, instead of a
+// supply voltage and a LOF that nothing receives; once it is back, the
+// figures return.
+void TestLive::statusLineSaysNoReceiver()
+{
+    FixtureOptions options;
+    options.lists.insert(QStringLiteral("Sky.ini"), kSky);
+    options.libraryDir = testing_support::variantLibraryDir(QStringLiteral("with-StatusText"));
+    ProgramFixture f(options);
+    const QString none = QStringLiteral("Спутниковый приёмник не найден.");
+    f.sim.setStatusText(none);
+    lockOn(QStringLiteral("11600"), 1);
+    Form1->LMDHiTimer1->stop();
+    tick(f, 0, 0);
+    QVERIFY(Form5->statusLine() && Form5->statusLine()->isVisible());
+    QCOMPARE(Form5->statusLine()->text(), none);
+    f.sim.setStatusText(QString());
+    tick(f, 45, 67);
+    QVERIFY(Form5->statusLine()->text().startsWith(QStringLiteral("LOCK   C/N ")));
 }
 
 void TestLive::figuresLayout()
@@ -680,12 +759,24 @@ void TestLive::inRealBrowser()
              QStringLiteral("rgb(0, 0, 0)"));
     QCOMPARE(page.eval("window.stayed"), QStringLiteral("yes"));
 
-    // The server stops with Stop: the page says so and keeps its numbers.
+    // Stop with the box unticked leaves the server on: the page shows the
+    // stopped meter, without numbers or a lock badge.
+    Form1->CheckBox5->setChecked(false);
+    Form1->SpeedButton2->click();
+    QVERIFY(Form1->IdHTTPServer1->isActive());
+    QCOMPARE(page.waitFor(state, "stopped"), QStringLiteral("stopped"));
+    QCOMPARE(page.eval("document.getElementById('state').textContent"),
+             QStringLiteral("Измеритель остановлен"));
+    QCOMPARE(page.eval(quality), QStringLiteral("–"));
+    QCOMPARE(page.eval("getComputedStyle(document.getElementById('lock')).visibility"),
+             QStringLiteral("hidden"));
+
+    // Stop with the box ticked ends the server: the page says so.
+    Form1->CheckBox5->setChecked(true);
     Form1->SpeedButton2->click();
     QVERIFY(!Form1->IdHTTPServer1->isActive());
     QCOMPARE(page.waitFor(state, "lost"), QStringLiteral("lost"));
     QVERIFY(!page.eval("document.getElementById('state').textContent").isEmpty());
-    QCOMPARE(page.eval(quality), QStringLiteral("31"));
 
     // A new lock on the same port: the retrying page picks up again.
     port.reset();
@@ -696,6 +787,8 @@ void TestLive::inRealBrowser()
     tick(f, 60, 70);
     QCOMPARE(page.waitFor(quality, "60"), QStringLiteral("60"));
     QCOMPARE(page.eval(state), QStringLiteral("live"));
+    QCOMPARE(page.eval("getComputedStyle(document.getElementById('lock')).visibility"),
+             QStringLiteral("visible"));
     QCOMPARE(page.eval("window.stayed"), QStringLiteral("yes"));
 }
 

@@ -57,6 +57,7 @@ private slots:
     void lofOutcome();
     void fecCodeSent_data();
     void fecCodeSent();
+    void lineWithoutFecLocksWithZero();
     void callJournal_data();
     void callJournal();
     void circularFromLineIgnoresShownEdit3();
@@ -151,6 +152,28 @@ void TestLock::fecCodeSent()
     lock();
     QCOMPARE(f.sim.journal().value(0), QStringLiteral("SetSatPatRate %1").arg(code));
     QCOMPARE(int(TuneFecCode), code);
+}
+
+// The lists mostly leave the FEC unsaid (tables write AUTO): such a line
+// locks with 0, the receiver's own search, not with the last line's setting.
+void TestLock::lineWithoutFecLocksWithZero()
+{
+    ProgramFixture f;
+    for (const char *line :
+         {"11766,H,27500,56,DVB-S", "11800,V,27500,,DVB-S", "12149,L,27500,23,S2", "11900,H,27500"})
+        Form1->ComboBox4->addItem(QLatin1String(line));
+    QStringList sent;
+    for (int i = 0; i < 4; ++i) {
+        Form1->ComboBox4->setCurrentIndex(i);
+        Form1->ComboBox4Change();
+        f.sim.clearJournal();
+        lock();
+        sent << f.sim.journal().value(0);
+        Form1->SpeedButton2->click();
+    }
+    QCOMPARE(sent, (QStringList{"SetSatPatRate 56", "SetSatPatRate 0", "SetSatPatRate 110",
+                                "SetSatPatRate 0"}));
+    QCOMPARE(Form1->ComboBox6->currentIndex(), -1);
 }
 
 void TestLock::callJournal_data()
@@ -270,6 +293,15 @@ void TestLock::conversionFailureStopsAtItsStep()
     QFETCH(QString, error);
     QFETCH(int, symbolRateAfter);
     ProgramFixture f;
+    // An earlier lock left its figures in the level window.
+    fill(QStringLiteral("11766"), QStringLiteral("27500"));
+    lock();
+    f.sim.pushReading(45, 67);
+    Form1->LMDHiTimer1Timer();
+    Form1->SpeedButton2->click();
+    QCOMPARE(Form5->LMDGraphicLabel2->text(), QStringLiteral("45"));
+    TuneSymbolRate = 0;
+
     if (!edit3.isEmpty()) {
         pickLnb(2);
         Form1->Edit3->setText(edit3);
@@ -280,6 +312,10 @@ void TestLock::conversionFailureStopsAtItsStep()
     lock();
     QCOMPARE(f.dialogs.errors, QStringList{error});
     QCOMPARE(TuneSymbolRate, symbolRateAfter);
+    // No figure of the earlier lock, nor a made-up one: a dash each.
+    QCOMPARE(Form5->LMDGraphicLabel1->text(), QStringLiteral("—"));
+    QCOMPARE(Form5->LMDGraphicLabel2->text(), QStringLiteral("—"));
+    QVERIFY(!Form5->statusLine() || Form5->statusLine()->isHidden());
     // Steps already done stay done; the receiver is not touched, no meter.
     QVERIFY(Form5->isVisible());
     QCOMPARE(int(MeterState), 1);

@@ -1,6 +1,7 @@
 #include "app/form1.h"
 #include "app/globals.h"
 #include "monitor/form5.h"
+#include "monitor/graphiclabel.h"
 #include "monitor/page.h"
 #include "monitor/pageserver.h"
 #include "platform/wait.h"
@@ -20,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 using testing_support::body;
@@ -91,6 +93,8 @@ private slots:
     void answersWhileGuiThreadBlocked();
     void neverServesPartialPage();
     void portTakenStopsLock();
+    void listenFailureSaysWhatToDo_data();
+    void listenFailureSaysWhatToDo();
     void badClientsDoNotStopServing();
     void connectionLimitAndDeadline();
 };
@@ -323,8 +327,17 @@ void TestPage::portTakenStopsLock()
     f.sim.clearJournal();
     startMeter();
     monitor::setPagePortForTesting(std::nullopt);
-    QCOMPARE(f.dialogs.errors, QStringList{QStringLiteral("Address already in use")});
+    QCOMPARE(f.dialogs.errors.size(), 1);
+    const QString said = f.dialogs.errors.first();
+    QVERIFY2(said.startsWith(
+                 QStringLiteral("Порт %1 занят другой программой").arg(holder.serverPort())) &&
+                 said.contains(QStringLiteral("«Передавать в сеть»")) &&
+                 said.contains(QStringLiteral("ss -ltnp")),
+             qPrintable(said));
     QVERIFY(Form5->isVisible());
+    // The window shows no figure, never its design-time "100".
+    QCOMPARE(Form5->LMDGraphicLabel1->text(), QStringLiteral("—"));
+    QCOMPARE(Form5->LMDGraphicLabel2->text(), QStringLiteral("—"));
     QVERIFY(!Form1->SpeedButton1->isEnabled());
     QVERIFY(!Form1->SpeedButton3->isEnabled());
     QVERIFY(!Form1->LMDHiTimer1->isActive());
@@ -333,6 +346,31 @@ void TestPage::portTakenStopsLock()
     Form1->SpeedButton2->click();
     QVERIFY(Form1->SpeedButton1->isEnabled());
     QVERIFY(!Form5->isVisible());
+}
+
+void TestPage::listenFailureSaysWhatToDo_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QStringList>("says");
+    QTest::newRow("port in use") << int(EADDRINUSE)
+                                 << QStringList{"Порт 80 занят другой программой", "веб-сервер",
+                                                "«Передавать в сеть»",
+                                                "sudo ss -ltnp 'sport = :80'"};
+    QTest::newRow("no permission")
+        << int(EACCES)
+        << QStringList{"Нет права открыть порт 80", "cap_net_bind_service", "пакета orvanta",
+                       "sudo setcap cap_net_bind_service=+ep /usr/lib/orvanta/orvanta"};
+    QTest::newRow("anything else") << int(ENETDOWN) << QStringList{"Network is down"};
+}
+
+void TestPage::listenFailureSaysWhatToDo()
+{
+    QFETCH(int, error);
+    QFETCH(QStringList, says);
+    const QString text =
+        monitor::listenFailureText(error, 80, QStringLiteral("/usr/lib/orvanta/orvanta"));
+    for (const QString &part : says)
+        QVERIFY2(text.contains(part), qPrintable(text));
 }
 
 void TestPage::badClientsDoNotStopServing()

@@ -4,11 +4,14 @@
 #include "platform/lazywindow.h"
 #include "platform/translation.h"
 #include "platform/wait.h"
+#include "platform/widgets.h"
 #include "tests/support/testmain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -26,6 +29,9 @@ private slots:
     void messageBoxesAboveEveryWindow();
     void standardTextsInRussian();
     void waitRepaintsButHoldsInputAndTimers();
+    void saveDialogsStartInDocuments();
+    void windowsStayInsideTheScreen_data();
+    void windowsStayInsideTheScreen();
     void lazyWindowMadeOnlyThroughGet();
 };
 
@@ -170,7 +176,43 @@ void TestPlatform::wholeNumbers()
     }
 }
 
-ORVANTA_TEST(TestPlatform)
+void TestPlatform::windowsStayInsideTheScreen_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("topLeft");
+    const QRect screen(0, 0, 1280, 800);
+    // The FEC search window's own place, 307 + 472 + a caption below 800.
+    QTest::newRow("below the bottom") << QRect(495, 307, 527, 500) << screen << QPoint(495, 300);
+    QTest::newRow("already inside") << QRect(10, 20, 300, 200) << screen << QPoint(10, 20);
+    QTest::newRow("off the right") << QRect(1100, 10, 300, 200) << screen << QPoint(980, 10);
+    QTest::newRow("off the top left") << QRect(-40, -5, 300, 200) << screen << QPoint(0, 0);
+    // Larger than the screen: the caption and close box stay reachable.
+    QTest::newRow("too large") << QRect(-100, -50, 1400, 900) << screen << QPoint(0, 0);
+    // A panel at the top and a second screen to the right.
+    QTest::newRow("second screen")
+        << QRect(2500, 900, 500, 400) << QRect(1280, 30, 1920, 1050) << QPoint(2500, 680);
+}
+
+void TestPlatform::windowsStayInsideTheScreen()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(platform::placeInside(frame, area), topLeft);
+}
+
+void TestPlatform::saveDialogsStartInDocuments()
+{
+    QTemporaryDir home;
+    const QString documents = home.filePath(QStringLiteral("Документы"));
+    // Not made yet (a fresh account): the home folder.
+    QCOMPARE(platform::saveStartFolder(documents, home.path()), home.path());
+    QCOMPARE(platform::saveStartFolder(QString(), home.path()), home.path());
+    QVERIFY(QDir().mkpath(documents));
+    QCOMPARE(platform::saveStartFolder(documents, home.path()), documents);
+}
+
 namespace {
 int g_windowsMade = 0;
 QWidget *makeCountedWindow()
@@ -200,4 +242,5 @@ void TestPlatform::lazyWindowMadeOnlyThroughGet()
     QCOMPARE(g_windowsMade, 1);
 }
 
+ORVANTA_TEST(TestPlatform)
 #include "test_platform.moc"

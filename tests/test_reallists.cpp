@@ -225,8 +225,10 @@ void TestRealLists::scanEach()
     QFETCH(QString, file);
     QFETCH(int, stopLine);
     QFETCH(QString, stopText);
+    // The list alone: the simulated dish sees the first lists only, one
+    // satellite per DiSEqC port, and this one is then on port A.
     FixtureOptions o;
-    o.lists = m_lists;
+    o.lists[file] = m_lists.value(file);
     ProgramFixture f(o);
     Form1->ComboBox3->setCurrentIndex(itemOf(file));
     Form1->ComboBox3Change();

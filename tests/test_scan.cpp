@@ -144,12 +144,13 @@ void TestScan::fecSelectionCarriedOver_data()
 {
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("code"); // sent for the second line
+    // A line without FEC is tuned with 0: the receiver finds the setting.
     QTest::newRow("semicolon") << "10719,V,27500;34,DVB-S"
-                               << "56";
+                               << "0";
     QTest::newRow("no FEC or system") << "10719,V,27500"
-                                      << "56";
+                                      << "0";
     QTest::newRow("empty FEC") << "10719,V,27500,,DVB-S"
-                               << "56";
+                               << "0";
     QTest::newRow("no system") << "10719,V,27500,34"
                                << "56";
     QTest::newRow("S2 without 8PSK entry") << "10719,V,27500,78,S2"
@@ -230,8 +231,8 @@ void TestScan::accuracyReadAfterTheTune()
     Form1->SpeedButton3Click();
     const QString q = QStringLiteral("QuerySignal");
     QCOMPARE(f.sim.journal(),
-             (QStringList{"SetSatPatRate 34", "TuneSatChannel 27500 11766 1 10600", q, q, q,
-                          "SetSatPatRate 34", "TuneSatChannel 27500 12000 0 10600", q, q, q}));
+             (QStringList{"SetSatPatRate 0", "TuneSatChannel 27500 11766 1 10600", q, q, q,
+                          "SetSatPatRate 0", "TuneSatChannel 27500 12000 0 10600", q, q, q}));
 }
 
 void TestScan::averagedReadingsGoIntoTheLine()

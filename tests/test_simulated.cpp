@@ -1,9 +1,11 @@
 // The simulated receiver, loaded through the program's own loader: its sky
 // model, scripted readings, journal, the variants that lack one export, and
 // list files it must survive.
+#include "devices/include/orvanta_receiver_ext.h"
 #include "platform/convert.h"
 #include "platform/library.h"
 #include "receiver/device.h"
+#include "receiver/fectable.h"
 #include "receiver/tuning.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
@@ -33,6 +35,7 @@ const QByteArray kSky = "[SATTYPE]\r\n1=0130\r\n2=Test Sky\r\n\r\n[DVB]\r\n"
                         "6=12000,R,27500,34,DVB-S\r\n"
                         "7=12303,H,27500,35,s2\r\n"
                         "8=12500,H,27500,34,DVB-S\r\n"
+                        "9=12380,V,27500,78,S2\r\n"
                         "10=11700,H,27500,34,DVB-S\r\n"
                         "[UPDATE]\r\n1=2024-03-10\r\n2=11954,H,27500\r\n";
 
@@ -144,6 +147,9 @@ private slots:
     void oddListFilesAreSurvived_data();
     void oddListFilesAreSurvived();
     void demoScanCatchesMostLines();
+    void oneSatellitePerPort();
+    void foundFrequencyAndSymbolRate();
+    void demoCarrierLocksWithOneSettingOnly();
 };
 
 void TestSimulated::tuneLocksOnlyMatchingCarrier_data()
@@ -157,7 +163,7 @@ void TestSimulated::tuneLocksOnlyMatchingCarrier_data()
 
     QTest::newRow("DVB-S exact") << 34 << 27500 << 11747 << 0 << true << true;
     QTest::newRow("DVB-S code 0") << 0 << 27500 << 11747 << 0 << true << true;
-    QTest::newRow("DVB-S other rate") << 78 << 27500 << 11747 << 0 << true << true;
+    QTest::newRow("DVB-S another DVB-S rate") << 78 << 27500 << 11747 << 0 << false << true;
     QTest::newRow("DVB-S given S2 code") << 110 << 27500 << 11747 << 0 << false << true;
     QTest::newRow("wrong polarization") << 34 << 27500 << 11747 << 1 << false << false;
     QTest::newRow("4 MHz above") << 34 << 27500 << 11751 << 0 << true << true;
@@ -170,15 +176,22 @@ void TestSimulated::tuneLocksOnlyMatchingCarrier_data()
     QTest::newRow("S2 8PSK 2/3 own code") << 110 << 27500 << 12149 << 1 << true << true;
     QTest::newRow("S2 8PSK 2/3 given 3/4") << 111 << 27500 << 12149 << 1 << false << true;
     QTest::newRow("S2 given DVB-S code") << 23 << 27500 << 12149 << 1 << false << true;
-    QTest::newRow("S2 given code 0") << 0 << 27500 << 12149 << 1 << false << true;
+    QTest::newRow("S2 given code 0") << 0 << 27500 << 12149 << 1 << true << true;
     QTest::newRow("small s2 8PSK 3/5") << 109 << 27500 << 12303 << 1 << true << true;
     QTest::newRow("small s2 given QPSK 3/5") << 102 << 27500 << 12303 << 1 << false << true;
     QTest::newRow("DVB-S 9/10 is S2 QPSK") << 108 << 30000 << 11158 << 1 << true << true;
     QTest::newRow("DVB-S 9/10 given 3/4") << 34 << 30000 << 11158 << 1 << false << true;
-    QTest::newRow("S2 unknown rate, first code") << 101 << 30000 << 11500 << 0 << true << true;
-    QTest::newRow("S2 unknown rate, last code") << 114 << 30000 << 11500 << 0 << true << true;
-    QTest::newRow("S2 unknown rate, DVB-S code") << 34 << 30000 << 11500 << 0 << false << true;
-    QTest::newRow("comment after rate") << 34 << 22000 << 10994 << 1 << true << true;
+    // "S2;8PSK": the modulation after ";" as the program reads it.
+    QTest::newRow("S2;8PSK 3/4 own code") << 111 << 30000 << 11500 << 0 << true << true;
+    QTest::newRow("S2;8PSK given QPSK 3/4") << 104 << 30000 << 11500 << 0 << false << true;
+    QTest::newRow("S2;8PSK given DVB-S 3/4") << 34 << 30000 << 11500 << 0 << false << true;
+    // A rate DVB-S2 lacks: the usual DVB-S2 setting, 8PSK 2/3.
+    QTest::newRow("S2 7/8 is 8PSK 2/3") << 110 << 27500 << 12380 << 0 << true << true;
+    QTest::newRow("S2 7/8 given DVB-S 7/8") << 78 << 27500 << 12380 << 0 << false << true;
+    // No FEC field: the usual DVB-S setting, 3/4.
+    QTest::newRow("no FEC, DVB-S 3/4") << 34 << 22000 << 10994 << 1 << true << true;
+    QTest::newRow("no FEC, code 0") << 0 << 22000 << 10994 << 1 << true << true;
+    QTest::newRow("no FEC, DVB-S 2/3") << 23 << 22000 << 10994 << 1 << false << true;
     QTest::newRow("circular right") << 34 << 27500 << 12000 << 0 << true << true;
     QTest::newRow("entry 10") << 34 << 27500 << 11700 << 1 << true << true;
     QTest::newRow("weak carrier") << 34 << 27500 << 12500 << 1 << false << true;
@@ -200,7 +213,7 @@ void TestSimulated::tuneLocksOnlyMatchingCarrier()
     Receiver rx(loadSimulated());
     QVERIFY(rx.hasAll());
     rx.init();
-    QCOMPARE(rx.carriers(), 9);
+    QCOMPARE(rx.carriers(), 10);
 
     int sent = frequency;
     rx.setCode(code);
@@ -356,8 +369,12 @@ void TestSimulated::releasedReceiverMeasuresNothingAndInitReadsListsAgain()
     QCOMPARE(rx.measure(34, 27500, 10800, 0).quality, 0);
     f.writeList(QStringLiteral("more.INI"), "[DVB]\r\n1=10800,V,27500,34,DVB-S\r\n");
     rx.init();
-    QCOMPARE(rx.carriers(), 10);
+    QCOMPARE(rx.carriers(), 11);
+    // "more.INI" sorts before "sky.ini": it is now the satellite on port A.
     QVERIFY(rx.measure(34, 27500, 10800, 0).quality > 0);
+    QCOMPARE(rx.measure(34, 27500, 11747, 0).quality, 0);
+    rx.diseqc(2);
+    QVERIFY(rx.measure(34, 27500, 11747, 0).quality > 0);
     // A reset forgets the sky until the next init.
     rx.reset();
     QCOMPARE(rx.carriers(), 0);
@@ -447,6 +464,9 @@ void TestSimulated::oddListFilesAreSurvived()
     QVERIFY(rx.hasAll());
     rx.init();
     QCOMPARE(rx.carriers(), carriers);
+    // The odd file sorts first and, being a regular file, is the satellite on
+    // port A; the directory and the pipe take no port.
+    rx.diseqc(2);
     QCOMPARE(rx.measure(34, 27500, 11747, 0).quality > 0, goodRead);
     QCOMPARE(rx.measure(34, 27500, 12300, 0).quality, 0);
 }
@@ -468,8 +488,9 @@ void TestSimulated::demoScanCatchesMostLines()
                                   .entryList({QStringLiteral("*.ini")}, QDir::Files);
     QVERIFY(files.size() >= 3);
     QSet<QString> names;
-    int lines = 0, caught = 0;
+    int lines = 0, caught = 0, port = 0;
     for (const QString &file : files) {
+        rx.diseqc(++port); // one satellite per port, in name order
         const QString path = demo + QStringLiteral("/Transponders/") + file;
         QFile raw(path);
         QVERIFY(raw.open(QIODevice::ReadOnly));
@@ -501,6 +522,131 @@ void TestSimulated::demoScanCatchesMostLines()
     const int missed = lines - caught;
     QVERIFY2(missed * 100 >= lines * 5 && missed * 100 <= lines * 25,
              qPrintable(QStringLiteral("%1 of %2 missed").arg(missed).arg(lines)));
+}
+
+void TestSimulated::oneSatellitePerPort()
+{
+    FixtureOptions o;
+    o.createForms = false;
+    o.lists[QStringLiteral("a.ini")] = "[DVB]\r\n1=11747,V,27500,34,DVB-S\r\n";
+    o.lists[QStringLiteral("b.ini")] = "[DVB]\r\n1=12000,V,27500,34,DVB-S\r\n";
+    o.lists[QStringLiteral("c.ini")] = "[DVB]\r\n1=11700,H,27500,34,DVB-S\r\n";
+    o.lists[QStringLiteral("d.ini")] = "[DVB]\r\n1=11158,H,30000,91,DVB-S\r\n";
+    // A fifth satellite has no port left: it is not in the sky.
+    o.lists[QStringLiteral("e.ini")] = "[DVB]\r\n1=10994,H,22000\r\n";
+    ProgramFixture f(o);
+    Receiver rx(loadSimulated());
+    QVERIFY(rx.hasAll());
+    rx.init();
+    QCOMPARE(rx.carriers(), 4);
+    struct Tuned
+    {
+        int code, symbolRate, frequency, polarization;
+    };
+    const Tuned carriers[] = {{34, 27500, 11747, 0},
+                              {34, 27500, 12000, 0},
+                              {34, 27500, 11700, 1},
+                              {108, 30000, 11158, 1}};
+    // The satellites (1 to 4) whose carrier locks.
+    const auto locked = [&] {
+        QList<int> found;
+        for (int i = 0; i < 4; ++i) {
+            const Tuned &t = carriers[i];
+            if (rx.measure(t.code, t.symbolRate, t.frequency, t.polarization).quality > 0)
+                found << i + 1;
+        }
+        return found;
+    };
+    // After init the switch is on port A, as a switch is at power-on.
+    QCOMPARE(locked(), QList<int>{1});
+    for (int port = 1; port <= 4; ++port) {
+        rx.diseqc(port);
+        QCOMPARE(locked(), QList<int>{port});
+        QCOMPARE(rx.measure(0, 22000, 10994, 1).quality, 0);
+    }
+    // Numbers beyond the four ports leave the switch where it was.
+    rx.diseqc(0);
+    rx.diseqc(5);
+    QVERIFY(rx.measure(108, 30000, 11158, 1).quality > 0);
+    rx.release();
+    rx.init();
+    QVERIFY(rx.measure(34, 27500, 11747, 0).quality > 0);
+}
+
+void TestSimulated::foundFrequencyAndSymbolRate()
+{
+    ProgramFixture f(skyOptions());
+    Receiver rx(loadSimulated());
+    QVERIFY(rx.hasAll());
+    rx.init();
+    const auto fn = reinterpret_cast<receiver::QuerySignalExFn>(platform::findOptionalExport(
+        platform::loadLibrary(QStringLiteral("DWUSBAPI.dll")), "DW_QuerySignalEx"));
+    QVERIFY(fn);
+    const auto figures = [&] {
+        OrvantaSignalEx ex{};
+        ex.size = sizeof ex;
+        fn(&ex);
+        return ex;
+    };
+    constexpr unsigned kFound = ORVANTA_VALID_FOUND_FREQUENCY | ORVANTA_VALID_FOUND_SYMBOL_RATE;
+    // Three MHz and 200 kS/s off, code 0: the carrier is found where it is.
+    QVERIFY(rx.measure(0, 27700, 11750, 0).quality > 0);
+    OrvantaSignalEx ex = figures();
+    QCOMPARE(ex.version, 2u);
+    QCOMPARE(ex.valid & kFound, kFound);
+    QCOMPARE(ex.foundFrequencyKHz, 11747000);
+    QCOMPARE(ex.foundSymbolRateBd, 27500000);
+    // The DVB-S2 one on the other polarization, exactly on its own setting.
+    QVERIFY(rx.measure(110, 27500, 12147, 1).quality > 0);
+    ex = figures();
+    QCOMPARE(ex.foundFrequencyKHz, 12149000);
+    // Without a lock nothing is found.
+    QCOMPARE(rx.measure(34, 27500, 11800, 0).quality, 0);
+    ex = figures();
+    QCOMPARE(ex.valid & kFound, 0u);
+    QCOMPARE(ex.foundFrequencyKHz, 0);
+}
+
+// On the demo lists every receivable carrier locks with its own setting and
+// with 0 (the receiver's own search), never with another: the FEC search
+// marks one line.
+void TestSimulated::demoCarrierLocksWithOneSettingOnly()
+{
+    const QString demo = QStringLiteral(ORVANTA_SOURCE_DIR "/demo");
+    FixtureOptions o;
+    o.createForms = false;
+    ProgramFixture f(o);
+    QVERIFY(QDir::setCurrent(demo));
+    Receiver rx(loadSimulated());
+    QVERIFY(rx.hasAll());
+    rx.init();
+    const QStringList files = QDir(demo + QStringLiteral("/Transponders"))
+                                  .entryList({QStringLiteral("*.ini")}, QDir::Files);
+    int port = 0, receivable = 0, s2 = 0;
+    for (const QString &file : files) {
+        rx.diseqc(++port);
+        const QString path = demo + QStringLiteral("/Transponders/") + file;
+        for (const QString &entry : transponders::readTransponderEntries(path)) {
+            const auto line = transponders::splitTransponderLine(entry);
+            const int frequency = line.frequency.toInt();
+            const int symbolRate = line.symbolRate.toInt();
+            const int polarization = transponders::scanPolarizationIndex(line.polarization);
+            if (rx.measure(0, symbolRate, frequency, polarization).quality <= 0)
+                continue; // too weak for any setting
+            ++receivable;
+            QList<int> locking;
+            for (const receiver::FecSetting &setting : receiver::fecSettings()) {
+                if (rx.measure(setting.code, symbolRate, frequency, polarization).quality > 0)
+                    locking << setting.code;
+            }
+            QVERIFY2(locking.size() == 1, qPrintable(entry));
+            if (const auto chosen = transponders::fecEntryFor(line.fec, line.system, line.comment))
+                QCOMPARE(locking.first(), int(receiver::fecCodeForIndex(*chosen)));
+            s2 += locking.first() >= 101;
+        }
+    }
+    QVERIFY2(receivable >= 80 && s2 >= 20,
+             qPrintable(QStringLiteral("%1 receivable, %2 DVB-S2").arg(receivable).arg(s2)));
 }
 
 ORVANTA_TEST(TestSimulated)

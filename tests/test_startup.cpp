@@ -2,6 +2,7 @@
 #include "app/globals.h"
 #include "monitor/form5.h"
 #include "monitor/form7.h"
+#include "platform/widgets.h"
 #include "receiver/device.h"
 #include "scan/form2.h"
 #include "scan/form3.h"
@@ -380,12 +381,16 @@ void TestStartup::choosingTransponder_data()
     QTest::newRow("unknown FEC DVB-S") << "11000,V,30000,67,DVB-S"
                                        << "11000"
                                        << "30000" << 0 << 0 << 2;
+    // Without a FEC field nothing stays chosen: the code sent is 0.
     QTest::newRow("small letter") << "10719,h,27500"
                                   << "10719"
-                                  << "27500" << 0 << 0 << 5;
+                                  << "27500" << 0 << 0 << -1;
     QTest::newRow("comment") << "10719,R,27500;abc"
                              << "10719"
-                             << "27500" << 0 << 1 << 5;
+                             << "27500" << 0 << 1 << -1;
+    QTest::newRow("empty FEC, as tables write AUTO") << "10719,V,27500,,DVB-S"
+                                                     << "10719"
+                                                     << "27500" << 0 << 0 << -1;
     QTest::newRow("comment after system") << "10719,V,27500,34,DVB-S;abc"
                                           << "10719"
                                           << "27500" << 0 << 0 << 2;
@@ -400,7 +405,7 @@ void TestStartup::choosingTransponder_data()
                                                 << "21500" << 0 << 1 << 5;
     QTest::newRow("no comma") << "abc"
                               << ""
-                              << "c" << 0 << 0 << 5;
+                              << "c" << 0 << 0 << -1;
     QTest::newRow("two letters") << "11766,HH,27500"
                                  << "11766"
                                  << "" << 0 << 0 << 5;
@@ -446,9 +451,14 @@ void TestStartup::windowsCentredAndPictured()
                                       Form4.get(), Form5.get(), Form7.get()};
     for (QWidget *w : windows) {
         w->show();
-        const QPoint centre = w->screen()->availableGeometry().center();
-        const QPoint at = w->frameGeometry().center();
-        QVERIFY2((at - centre).manhattanLength() <= 2, qPrintable(w->objectName()));
+        // Centred, but never past the screen's edges (the charts window is
+        // larger than a small screen).
+        const QRect area = w->screen()->availableGeometry();
+        QRect centred = w->frameGeometry();
+        centred.moveCenter(area.center());
+        const QPoint expected = platform::placeInside(centred, area);
+        const QPoint at = w->frameGeometry().topLeft();
+        QVERIFY2((at - expected).manhattanLength() <= 2, qPrintable(w->objectName()));
         // A second show keeps a place the user gave it.
         w->hide();
         w->move(w->pos() + QPoint(10, 10));
@@ -527,12 +537,17 @@ void TestStartup::statusTextOnceWindowAppears()
     receiver::QuerySignal(DeviceLibrary, reading);
     QCOMPARE(f.dialogs.messages, QStringList{}); // not before the window
     Form1->show();
-    QTRY_COMPARE(f.dialogs.messages, QStringList{text});
+    // With what to check and how to try the program without a receiver.
+    const QString box = receiver::startupStatusMessage(text);
+    QVERIFY(box.startsWith(text + QStringLiteral("\n\n")));
+    for (const char *hint : {"кабель", "dvb", "группу video", "orvanta --demo"})
+        QVERIFY2(box.contains(QString::fromUtf8(hint)), hint);
+    QTRY_COMPARE(f.dialogs.messages, QStringList{box});
     receiver::QuerySignal(DeviceLibrary, reading);
     Form1->hide();
     Form1->show();
     QCoreApplication::processEvents();
-    QCOMPARE(f.dialogs.messages, QStringList{text});
+    QCOMPARE(f.dialogs.messages, QStringList{box});
 }
 
 // Once the receiver was fine, a text appearing after a query is shown once

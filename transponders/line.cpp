@@ -62,6 +62,7 @@ LineFields fieldsForLine(const QString &line)
     f.symbolRate = split.symbolRate;
     f.polarization = polarizationFor(split.polarization);
     f.fecEntry = fecEntryFor(split.fec, split.system, split.comment);
+    f.fecUnsaid = hasNoFec(split);
     return f;
 }
 
@@ -88,6 +89,30 @@ std::optional<int> fecEntryFor(const QString &fec, const QString &system, const 
         return fecIndexForDigits(fec, FecSystem::DvbS2Qpsk).value_or(2);
     }
     return std::nullopt;
+}
+
+bool hasNoFec(const TransponderLine &line)
+{
+    if (!line.fec.trimmed().isEmpty())
+        return false;
+    // Four fields put the fourth into `system`: digits there are a FEC.
+    const QString system = line.system.trimmed();
+    return system.isEmpty() || system.contains(QLatin1String("DVB"), Qt::CaseInsensitive) ||
+           system.contains(QLatin1String("S2"), Qt::CaseInsensitive);
+}
+
+int fecIndexAfterLine(const TransponderLine &line, int current)
+{
+    if (hasNoFec(line))
+        return -1;
+    return fecEntryFor(line.fec, line.system, line.comment).value_or(current);
+}
+
+int fecIndexAfterLine(const LineFields &fields, int current)
+{
+    if (fields.fecUnsaid)
+        return -1;
+    return fields.fecEntry.value_or(current);
 }
 
 } // namespace transponders

@@ -38,6 +38,7 @@ struct LineFields
     QString symbolRate;
     std::optional<PolarizationChoice> polarization;
     std::optional<int> fecEntry;
+    bool fecUnsaid = false; // hasNoFec: the entry becomes none, not "as it was"
 };
 LineFields fieldsForLine(const QString &line);
 
@@ -49,5 +50,16 @@ int scanPolarizationIndex(const QString &letter);
 // ("S2;QPSK") takes the QPSK entries instead of the 8PSK column.
 std::optional<int> fecEntryFor(const QString &fec, const QString &system,
                                const QString &comment = QString());
+
+// True when the line leaves its FEC unsaid: no fourth field, or an empty one
+// ("11766,H,27500", "11766,H,27500;x", "11766,H,27500,,DVB-S", as tables write
+// AUTO). A fourth field without a system ("10719,V,27500,34") counts as said.
+bool hasNoFec(const TransponderLine &line);
+
+// The FEC list entry once `line` is chosen, from the entry `current`: none
+// (-1, so the code sent is 0 and the receiver finds the setting itself) for a
+// line without FEC, the entry its FEC and system name, else `current`.
+int fecIndexAfterLine(const TransponderLine &line, int current);
+int fecIndexAfterLine(const LineFields &fields, int current);
 
 } // namespace transponders

@@ -89,6 +89,49 @@ bool isListFileName(const QString &name)
     return name.contains(QLatin1String(".ini"), Qt::CaseInsensitive);
 }
 
+int naturalCompare(const QString &a, const QString &b)
+{
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            // Two numbers: without leading zeros, the longer is the larger,
+            // else the first differing digit decides.
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && isDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && isDigit(b[ej]))
+                ++ej;
+            qsizetype si = i, sj = j;
+            while (si + 1 < ei && a[si] == QLatin1Char('0'))
+                ++si;
+            while (sj + 1 < ej && b[sj] == QLatin1Char('0'))
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            if (const int c =
+                    QStringView(a).sliced(si, ei - si).compare(QStringView(b).sliced(sj, ej - sj));
+                c != 0)
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const int c =
+            QStringView(a).sliced(i, 1).compare(QStringView(b).sliced(j, 1), Qt::CaseInsensitive);
+        if (c != 0)
+            return c;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    // The same to a reader ("AMC 08", "amc 8"): as text, so the order is total.
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
 QList<ListFileName> findListFiles(const QString &dir)
 {
     QList<ListFileName> found;
@@ -100,7 +143,7 @@ QList<ListFileName> findListFiles(const QString &dir)
     // Folders list their entries in no particular order here; by name, as the
     // lists' own systems show them, the satellite list reads the same everywhere.
     std::stable_sort(found.begin(), found.end(), [](const ListFileName &a, const ListFileName &b) {
-        const int byName = QString::compare(a.shown, b.shown, Qt::CaseInsensitive);
+        const int byName = naturalCompare(a.shown, b.shown);
         return byName != 0 ? byName < 0 : a.native < b.native;
     });
     return found;

@@ -35,8 +35,13 @@ struct ListFileName
     QString shown;
     QByteArray native;
 };
+// Compares names as people read them: runs of digits by their value
+// ("AMC 8" before "AMC 21"), other text without regard to case. Negative,
+// 0 or positive.
+int naturalCompare(const QString &a, const QString &b);
+
 // The list files of `dir`, every kind of entry whose name contains ".ini",
-// sorted by name regardless of case, ties by their bytes.
+// sorted by naturalCompare, ties by their bytes.
 QList<ListFileName> findListFiles(const QString &dir);
 
 } // namespace transponders

@@ -1,4 +1,5 @@
-// The simulated receiver: the six receiver operations over the sky of sky.h,
+// The simulated receiver: the six receiver operations over the sky of sky.h
+// (one dish; DW_SetDiSEqCSwitchPort 1..4 turns it to another satellite),
 // plus the test controls of control.h. Built once as build/DWUSBAPI.dll, once
 // per receiver operation with that operation left out (SIM_WITHOUT_<Name>),
 // for the tests of a library that lacks an export, and once with the optional
@@ -39,6 +40,7 @@ struct State
     sim::Sky sky;
     bool initialised = false;
     int fecCode = 0;
+    int port = 1; // the switch's position: A at power-on, kept until changed
     // Last tune.
     bool tuned = false;
     int tunedFrequencyMHz = 0;
@@ -84,8 +86,13 @@ void note(State &s, std::string line)
     s.journal.push_back(std::move(line));
 }
 
-[[maybe_unused]] std::string currentTransponderDir()
+// The folder of the sky's lists: ORVANTA_SIM_SKY when set (the launcher's
+// demo points it at the sample lists, so the person's own lists are not all
+// on one dish), else Transponders/ of the current directory.
+[[maybe_unused]] std::string skyDir()
 {
+    if (const char *sky = std::getenv("ORVANTA_SIM_SKY"); sky && *sky)
+        return sky;
     std::string dir;
     char buffer[4096];
     if (::getcwd(buffer, sizeof buffer))
@@ -136,10 +143,11 @@ EXPORT int DW_InitDevCtl(void)
     note(s, "InitDevCtl");
     // The lists are read again at every start, as a receiver would see the
     // sky anew after being opened.
-    s.sky.load(currentTransponderDir());
+    s.sky.load(skyDir());
     s.initialised = true;
     s.tuned = false;
     s.fecCode = 0;
+    s.port = 1;
     return 1;
 }
 #endif
@@ -161,6 +169,8 @@ EXPORT int DW_SetDiSEqCSwitchPort(int port)
     State &s = state();
     std::lock_guard lock(s.mutex);
     note(s, "SetDiSEqCSwitchPort " + std::to_string(port));
+    if (port >= 1 && port <= sim::kPorts)
+        s.port = port;
     return 1;
 }
 #endif
@@ -190,8 +200,8 @@ EXPORT int DW_TuneSatChannel(int symbolRateKs, int *frequencyMHz, int polarizati
     // The LNB is not modelled: the frequency is taken as the carrier's own.
     s.tuned = frequencyMHz != nullptr;
     s.tunedFrequencyMHz = frequency;
-    s.tune =
-        s.tuned ? s.sky.tune(symbolRateKs, frequency, polarization, s.fecCode) : sim::TuneResult{};
+    s.tune = s.tuned ? s.sky.tune(symbolRateKs, frequency, polarization, s.fecCode, s.port)
+                     : sim::TuneResult{};
     if (const auto it = s.reportedFrequencies.find(frequency);
         frequencyMHz && it != s.reportedFrequencies.end())
         *frequencyMHz = it->second;
@@ -256,6 +266,11 @@ EXPORT int DW_QuerySignalEx(struct OrvantaSignalEx *out)
             if (above < 10)
                 s.uncorrected += std::uint64_t(10 - above);
             f.uncorrectedBlocks = s.uncorrected;
+            if (version2) {
+                f.valid |= ORVANTA_VALID_FOUND_FREQUENCY | ORVANTA_VALID_FOUND_SYMBOL_RATE;
+                f.foundFrequencyKHz = s.tune.foundFrequencyMHz * 1000;
+                f.foundSymbolRateBd = s.tune.foundSymbolRateKs * 1000;
+            }
         } else if (s.tune.nearLevel > 0) {
             f.lockFlags = ORVANTA_LOCK_SIGNAL;
             f.valid |= ORVANTA_VALID_LEVEL_DBM;
@@ -345,6 +360,7 @@ EXPORT void Sim_Reset(void)
     s.initialised = false;
     s.tuned = false;
     s.fecCode = 0;
+    s.port = 1;
     s.queries = 0;
     s.figureQueries = 0;
     s.uncorrected = 0;

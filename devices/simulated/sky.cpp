@@ -1,5 +1,9 @@
 #include "devices/simulated/sky.h"
 
+#include "devices/include/orvanta_fec_codes.h"
+#include "receiver/fectable.h"
+#include "transponders/line.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -23,93 +27,37 @@ std::uint64_t mix(std::uint64_t x)
     return x ^ (x >> 31);
 }
 
-std::string_view trim(std::string_view s)
+// The setting a line leaves unsaid: what most carriers of its system use.
+std::uint8_t usualCode(const transponders::TransponderLine &line)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
+    using receiver::fecIndexForDigits;
+    using receiver::FecSystem;
+    const bool s2 = line.system.contains(QLatin1String("S2"), Qt::CaseInsensitive);
+    if (!s2)
+        return orvanta::fec::S_3_4;
+    // Digits that only one modulation has ("45" is QPSK only) still tell the rate.
+    for (const FecSystem system : {FecSystem::DvbS28psk, FecSystem::DvbS2Qpsk}) {
+        if (const auto entry = fecIndexForDigits(line.fec.trimmed(), system))
+            return receiver::fecCodeForIndex(*entry);
+    }
+    return orvanta::fec::S2_8psk_2_3;
 }
 
-// A whole number of at most nine digits, blanks around it allowed.
-std::optional<int> number(std::string_view s)
+// Digits with blanks around them, as the program's own conversion takes a
+// field (a sign is left to the range checks); anything else, a NUL byte
+// included, is no number.
+std::optional<int> wholeNumber(const QString &text)
 {
-    s = trim(s);
-    if (s.empty() || s.size() > 9)
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 9)
         return std::nullopt;
     int value = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9')
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
-        value = value * 10 + (c - '0');
+        value = value * 10 + (c.unicode() - '0');
     }
     return value;
-}
-
-// `head` := the text of `rest` before the first `separator`, `rest` := the text
-// after it. Without a separator `head` takes all and false is returned.
-bool splitAt(std::string_view &rest, char separator, std::string_view &head)
-{
-    const std::size_t at = rest.find(separator);
-    if (at == std::string_view::npos) {
-        head = rest;
-        rest = {};
-        return false;
-    }
-    head = rest.substr(0, at);
-    rest.remove_prefix(at + 1);
-    return true;
-}
-
-// DVB-S2 8PSK codes of the "S2" lines, by their FEC digits.
-std::uint8_t s2EightPskCode(std::string_view fec)
-{
-    if (fec == "35")
-        return 109;
-    if (fec == "23")
-        return 110;
-    if (fec == "34")
-        return 111;
-    if (fec == "56")
-        return 112;
-    if (fec == "89")
-        return 113;
-    if (fec == "91")
-        return 114;
-    return 0;
-}
-
-// "DVB-S" lines with a rate only DVB-S2 has are DVB-S2 QPSK carriers.
-std::uint8_t s2QpskCode(std::string_view fec)
-{
-    if (fec == "35")
-        return 102;
-    if (fec == "45")
-        return 105;
-    if (fec == "89")
-        return 107;
-    if (fec == "91")
-        return 108;
-    return 0;
-}
-
-bool isDvbSCode(int code)
-{
-    return code == 0 || code == 12 || code == 23 || code == 34 || code == 56 || code == 78;
-}
-
-bool suits(const Carrier &c, int code)
-{
-    switch (c.kind) {
-    case CarrierKind::DvbS:
-        return isDvbSCode(code);
-    case CarrierKind::DvbS2:
-        return code == c.fecCode;
-    case CarrierKind::DvbS2AnyRate:
-        return code >= 101 && code <= 114;
-    }
-    return false;
 }
 
 // Half the occupied bandwidth (roll-off 0.35), where the level rises.
@@ -133,25 +81,25 @@ constexpr std::uint64_t bytes(const char (&s)[9])
 constexpr std::uint64_t kUpdateTag = bytes("[UPDATE]");
 constexpr std::uint64_t kDvbTag = (std::uint64_t('D') << 16) | (std::uint64_t('V') << 8) | 'B';
 
-// Key layout, high bits first: polarization (1), frequency (20), symbol rate
-// (17), kind (2), DVB-S2 code (8), strength (7).
+// Key layout, high bits first: port - 1 (2), polarization (1), frequency
+// (20), symbol rate (17), FEC code (8), strength (7).
 constexpr int kKeyBits = 55;
-constexpr std::uint64_t kOrderMask = ~((std::uint64_t(1) << 34) - 1); // polarization and frequency
+constexpr std::uint64_t kOrderMask = ~((std::uint64_t(1) << 32) - 1); // port to frequency
 
 std::uint64_t pack(const Carrier &c)
 {
-    return (std::uint64_t(c.polarization & 1) << 54) | (std::uint64_t(c.frequencyMHz) << 34) |
-           (std::uint64_t(c.symbolRateKs) << 17) | (std::uint64_t(c.kind) << 15) |
+    return (std::uint64_t((c.port - 1) & 3) << 53) | (std::uint64_t(c.polarization & 1) << 52) |
+           (std::uint64_t(c.frequencyMHz) << 32) | (std::uint64_t(c.symbolRateKs) << 15) |
            (std::uint64_t(c.fecCode) << 7) | std::uint64_t(c.strength & 0x7f);
 }
 
 Carrier unpack(std::uint64_t k)
 {
     Carrier c;
-    c.polarization = static_cast<std::uint8_t>((k >> 54) & 1);
-    c.frequencyMHz = static_cast<int>((k >> 34) & 0xfffff);
-    c.symbolRateKs = static_cast<int>((k >> 17) & 0x1ffff);
-    c.kind = static_cast<CarrierKind>((k >> 15) & 3);
+    c.port = static_cast<std::uint8_t>(((k >> 53) & 3) + 1);
+    c.polarization = static_cast<std::uint8_t>((k >> 52) & 1);
+    c.frequencyMHz = static_cast<int>((k >> 32) & 0xfffff);
+    c.symbolRateKs = static_cast<int>((k >> 15) & 0x1ffff);
     c.fecCode = static_cast<std::uint8_t>((k >> 7) & 0xff);
     c.strength = static_cast<std::uint8_t>(k & 0x7f);
     return c;
@@ -172,68 +120,28 @@ std::uint8_t strengthFor(int frequencyMHz, int polarization)
     return static_cast<std::uint8_t>(30 + (h >> 8) % 70);    // 30..99
 }
 
-std::optional<Carrier> parseCarrier(std::string_view entry)
+std::optional<Carrier> parseCarrier(std::string_view entry, int port)
 {
-    std::string_view rest = entry;
-    std::string_view frequencyText, polarizationText, symbolRateText, fec;
-    splitAt(rest, ',', frequencyText);
-    if (!splitAt(rest, ',', polarizationText))
-        return std::nullopt;
-    const bool hasMore = splitAt(rest, ',', symbolRateText);
-
-    Carrier c;
-    const auto frequency = number(frequencyText);
+    // List bytes are 8-bit text; every character that matters here is ASCII.
+    const transponders::TransponderLine line = transponders::splitTransponderLine(
+        QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
+    const auto frequency = wholeNumber(line.frequency);
     if (!frequency || *frequency < kMinFrequencyMHz || *frequency > kMaxFrequencyMHz)
         return std::nullopt;
-    c.frequencyMHz = *frequency;
-
-    polarizationText = trim(polarizationText);
-    if (polarizationText.size() != 1)
+    const auto choice = transponders::polarizationFor(line.polarization.trimmed());
+    if (!choice)
         return std::nullopt;
-    switch (polarizationText[0]) {
-    case 'V':
-    case 'v':
-    case 'R':
-    case 'r':
-        c.polarization = 0;
-        break;
-    case 'H':
-    case 'h':
-    case 'L':
-    case 'l':
-        c.polarization = 1;
-        break;
-    default:
-        return std::nullopt;
-    }
-
-    // A ";" ends the symbol rate and the line's meaning.
-    const std::size_t semicolon = symbolRateText.find(';');
-    const bool commentFollows = semicolon != std::string_view::npos;
-    if (commentFollows)
-        symbolRateText = symbolRateText.substr(0, semicolon);
-    const auto symbolRate = number(symbolRateText);
+    const auto symbolRate = wholeNumber(line.symbolRate);
     if (!symbolRate || *symbolRate < kMinSymbolRateKs || *symbolRate > kMaxSymbolRateKs)
         return std::nullopt;
-    c.symbolRateKs = *symbolRate;
 
-    if (hasMore && !commentFollows) {
-        splitAt(rest, ',', fec);
-        fec = trim(fec);
-        const std::string_view system = trim(rest);
-        std::string_view systemWord = system.substr(0, system.find(';'));
-        systemWord = trim(systemWord);
-        if (system == "S2" || system == "s2") {
-            c.fecCode = s2EightPskCode(fec);
-            c.kind = c.fecCode ? CarrierKind::DvbS2 : CarrierKind::DvbS2AnyRate;
-        } else if (system.find("S2") != std::string_view::npos ||
-                   system.find("s2") != std::string_view::npos) {
-            c.kind = CarrierKind::DvbS2AnyRate;
-        } else if (systemWord == "DVB-S" && s2QpskCode(fec)) {
-            c.kind = CarrierKind::DvbS2;
-            c.fecCode = s2QpskCode(fec);
-        }
-    }
+    Carrier c;
+    c.port = static_cast<std::uint8_t>(std::clamp(port, 1, kPorts));
+    c.frequencyMHz = *frequency;
+    c.polarization = static_cast<std::uint8_t>(choice->polarizationIndex);
+    c.symbolRateKs = *symbolRate;
+    const auto entryIndex = transponders::fecEntryFor(line.fec, line.system, line.comment);
+    c.fecCode = entryIndex ? receiver::fecCodeForIndex(*entryIndex) : usualCode(line);
     c.strength = strengthFor(c.frequencyMHz, c.polarization);
     return c;
 }
@@ -334,7 +242,7 @@ void Sky::FileReader::entryLine(bool hasDvb, bool hasUpdate, bool zeroLine, bool
     if (hasUpdate)
         m_inRegion = false;
     if (hasEquals && m_inRegion && !zeroLine) {
-        if (const auto carrier = parseCarrier(entry))
+        if (const auto carrier = parseCarrier(entry, m_port))
             m_sky.add(*carrier);
     }
 }
@@ -394,8 +302,9 @@ void Sky::load(const std::string &directory)
     std::sort(names.begin(), names.end());
 
     std::vector<char> buffer(1 << 16);
+    int port = 0;
     for (const std::string &name : names) {
-        if (full())
+        if (full() || port == kPorts)
             break;
         // Non-blocking open: a pipe or device named like a list must not hang us.
         const std::string path = directory + "/" + name;
@@ -407,7 +316,8 @@ void Sky::load(const std::string &directory)
             ::close(fd);
             continue;
         }
-        FileReader reader(*this);
+        // Only a list that can be read takes a port.
+        FileReader reader(*this, ++port);
         std::uint64_t total = 0;
         bool more = true;
         while (more && total < kMaxFileBytes) {
@@ -425,13 +335,15 @@ void Sky::load(const std::string &directory)
     finish();
 }
 
-TuneResult Sky::tune(int symbolRateKs, int frequencyMHz, int polarization, int fecCode) const
+TuneResult Sky::tune(int symbolRateKs, int frequencyMHz, int polarization, int fecCode,
+                     int port) const
 {
     TuneResult result;
     // Polarization values other than 0 and 1 select nothing.
-    if (polarization != 0 && polarization != 1)
+    if ((polarization != 0 && polarization != 1) || port < 1 || port > kPorts)
         return result;
     Carrier lowest;
+    lowest.port = static_cast<std::uint8_t>(port);
     lowest.polarization = static_cast<std::uint8_t>(polarization);
     lowest.frequencyMHz = static_cast<int>(std::clamp<long long>(
         static_cast<long long>(frequencyMHz) - m_reachMHz, 0, kMaxFrequencyMHz));
@@ -440,7 +352,7 @@ TuneResult Sky::tune(int symbolRateKs, int frequencyMHz, int polarization, int f
     for (auto it = std::lower_bound(m_keys.begin(), m_keys.end(), pack(lowest) & kOrderMask);
          it != m_keys.end(); ++it) {
         const Carrier c = unpack(*it);
-        if (c.polarization != polarization || c.frequencyMHz > highest)
+        if (c.port != port || c.polarization != polarization || c.frequencyMHz > highest)
             break;
         const long long offset = std::llabs(static_cast<long long>(frequencyMHz) - c.frequencyMHz);
         const double half = halfBandwidthMHz(c.symbolRateKs);
@@ -451,10 +363,13 @@ TuneResult Sky::tune(int symbolRateKs, int frequencyMHz, int polarization, int f
         const bool rateFits =
             std::llabs(static_cast<long long>(symbolRateKs) - c.symbolRateKs) * 100 <=
             c.symbolRateKs;
-        if (inCapture && rateFits && suits(c, fecCode) && c.strength >= kLockStrength &&
+        const bool codeFits = fecCode == orvanta::fec::Auto || fecCode == c.fecCode;
+        if (inCapture && rateFits && codeFits && c.strength >= kLockStrength &&
             c.strength > result.strength) {
             result.locked = true;
             result.strength = c.strength;
+            result.foundFrequencyMHz = c.frequencyMHz;
+            result.foundSymbolRateKs = c.symbolRateKs;
         }
     }
     result.nearLevel = static_cast<int>(near);

@@ -17,10 +17,21 @@ void say(FILE *to, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
-const char kUsage[] = "Usage: orvanta-import-dvbv5 [--to DIR] TABLE...\n"
-                      "Converts dvbv5 scan tables (such as /usr/share/dvb/dvb-s/Astra-19.2E) into\n"
-                      "Orvanta satellite lists, one TABLE.ini per table in DIR (default: the\n"
-                      "current folder). Blocks of other delivery systems are skipped.\n";
+// "1 channel", "2 channels".
+QString plural(int count, const char *noun)
+{
+    return QStringLiteral("%1 %2%3")
+        .arg(count)
+        .arg(QLatin1String(noun))
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+const char kUsage[] =
+    "Usage: orvanta-import-dvbv5 [--to DIR] TABLE...\n"
+    "Converts dvbv5 scan tables (such as /usr/share/dvb/dvb-s/Astra-19.2E) into\n"
+    "Orvanta satellite lists, one TABLE.ini per table in DIR (default: the\n"
+    "current folder, created when missing). Blocks of other delivery systems are\n"
+    "skipped; a table without DVB-S or DVB-S2 channels gives no list.\n";
 
 // Converts one table; false when it could not be read, was malformed or its
 // list could not be written.
@@ -43,6 +54,18 @@ bool importTable(const QString &path, const QDir &to)
                         .arg(result.error));
         return false;
     }
+    // A list without transponders would show up as a satellite with nothing
+    // to tune: write none and say why.
+    if (result.channels == 0) {
+        QString why = QStringLiteral("no DVB-S or DVB-S2 channels");
+        if (result.skipped > 0)
+            why += QStringLiteral(" (%1 of other systems)").arg(plural(result.skipped, "block"));
+        else if (result.commented > 0)
+            why += QStringLiteral(" (%1 with an FEC lists cannot write)")
+                       .arg(plural(result.commented, "channel"));
+        say(stderr, QStringLiteral("orvanta-import-dvbv5: %1: %2; no list written").arg(path, why));
+        return false;
+    }
     const QString target = to.filePath(info.fileName() + QStringLiteral(".ini"));
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(result.listFile) != result.listFile.size() ||
@@ -50,11 +73,12 @@ bool importTable(const QString &path, const QDir &to)
         say(stderr, QStringLiteral("orvanta-import-dvbv5: %1: %2").arg(target, out.errorString()));
         return false;
     }
-    QString summary = QStringLiteral("%1: %2 channels").arg(target).arg(result.channels);
+    QString summary = QStringLiteral("%1: %2").arg(target, plural(result.channels, "channel"));
     if (result.commented > 0)
         summary += QStringLiteral(", %1 kept as comments").arg(result.commented);
     if (result.skipped > 0)
-        summary += QStringLiteral(", %1 blocks of other systems skipped").arg(result.skipped);
+        summary +=
+            QStringLiteral(", %1 of other systems skipped").arg(plural(result.skipped, "block"));
     say(stdout, summary);
     return true;
 }
@@ -94,8 +118,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir to(toDir);
-    if (!to.exists()) {
-        say(stderr, QStringLiteral("orvanta-import-dvbv5: no folder %1").arg(toDir));
+    if (!to.exists() && !QDir().mkpath(toDir)) {
+        say(stderr, QStringLiteral("orvanta-import-dvbv5: cannot create the folder %1").arg(toDir));
         return 1;
     }
     bool allConverted = true;
