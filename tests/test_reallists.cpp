@@ -5,6 +5,7 @@
 #include "scan/form2.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
+#include "transponders/line.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -116,7 +117,12 @@ void TestRealLists::everyEntryFillsTheFields()
             QVERIFY2(line.mid(at, edit2.size()) == edit2 &&
                          (after.isEmpty() || after == "," || after == ";"),
                      qPrintable(line + " | " + edit2));
-            QVERIFY(Form1->ComboBox6->currentIndex() >= 0 && Form1->ComboBox6->currentIndex() < 19);
+            // A line that leaves its FEC unsaid chooses none (code 0); others
+            // choose an entry or keep the one before.
+            const int fec = Form1->ComboBox6->currentIndex();
+            QVERIFY(fec >= -1 && fec < 19);
+            if (transponders::hasNoFec(transponders::splitTransponderLine(line)))
+                QVERIFY2(fec == -1, qPrintable(line));
         }
     }
     QVERIFY(entries > 1000);
@@ -163,7 +169,7 @@ void TestRealLists::knownLines_data()
     QTest::newRow("kHz units") << "tsreader_SDX_0192.ini"
                                << "10772000,H,22000000"
                                << "10772000"
-                               << "22000000" << 1 << 0 << 5;
+                               << "22000000" << 1 << 0 << -1;
     QTest::newRow("polarization W") << "channelscan_0950.ini"
                                     << "11604,W,3200,34"
                                     << "11604"

@@ -190,8 +190,8 @@ void TestScanRules::tuningOfALine_data()
         << "12149,L,22000,23,S2" << 0 << linear << "" << 12149 << 22000 << 1 << 10600 << 110 << 14;
     QTest::newRow("S2;QPSK takes QPSK") << "12149,R,22000,23,S2;QPSK" << 0 << linear << "" << 12149
                                         << 22000 << 0 << 10600 << 103 << 7;
-    QTest::newRow("no FEC keeps the entry")
-        << "10719,V,27500" << 16 << linear << "" << 10719 << 27500 << 0 << 9750 << 112 << 16;
+    QTest::newRow("no FEC sends 0 whatever the entry")
+        << "10719,V,27500" << 16 << linear << "" << 10719 << 27500 << 0 << 9750 << 0 << -1;
     QTest::newRow("no entry yet sends 0")
         << "10719,V,27500" << -1 << linear << "" << 10719 << 27500 << 0 << 9750 << 0 << -1;
     QTest::newRow("C band") << "3880,X,27500,34,DVB-S" << 0 << linear << "" << 3880 << 27500 << 0
