@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps deps-test build run run-dvb test clean test-asan fuzz fuzz-short format format-check \
+.PHONY: all deps deps-test build run run-dvb test clean test-asan test-tsan fuzz fuzz-short format format-check \
 	deb package-check
 
 all: build
@@ -42,6 +42,15 @@ test-asan: deps-test
 	cmake --build build-asan
 	ctest --test-dir build-asan --output-on-failure
 
+# The whole suite under ThreadSanitizer: the page server's thread, the live
+# page, the receiver library for real frontends and its own thread. Any report
+# fails the part it came from (tests/tsan.supp holds Qt's own only). Only the
+# test binary and the libraries it loads are built.
+test-tsan: deps-test
+	cmake -S . -B build-tsan -G Ninja -DORVANTA_TSAN=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build build-tsan --target orvanta_tests
+	ctest --test-dir build-tsan --output-on-failure
+
 # libFuzzer targets: `make fuzz` runs each for FUZZ_SECONDS (default 600).
 FUZZ_SECONDS ?= 600
 fuzz: deps-test
@@ -65,4 +74,4 @@ package-check: deb
 	BUILD=$(BUILD) bash scripts/package-check.sh
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -1,8 +1,12 @@
 // The receiver library for real frontends against each driver personality of
-// the fake kernel, in virtual time: what an empty point costs, how long after
-// the driver reports a lock the tune returns, and, in real time, how long a
-// query takes while the library's own thread sits in a 400 ms statistics
-// read. Usage: bench_linuxdvb [tunes per figure, default 40]
+// the fake kernel, in virtual time, with the demodulators' acquisition times
+// drawn from each driver's range: what an empty point costs (also with LNB
+// noise raising SIGNAL), how long a tune takes to lock a carrier and how long
+// after the driver's lock it returns, what FEC auto costs on cx24116 (first
+// lock and with the remembered setting), and how soon the meter shows a lock
+// again after the carrier was gone. In real time: a query while the library's
+// own thread sits in a 400 ms statistics read.
+// Usage: bench_linuxdvb [tunes per figure, default 40]
 #include "devices/linuxdvb/fake/fake_kernel.h"
 #include "devices/linuxdvb/receiver.h"
 
@@ -11,7 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using linuxdvb::Receiver;
@@ -21,15 +28,20 @@ namespace {
 
 struct Figure
 {
+    double min = 0;
     double mean = 0;
     double max = 0;
+    int count = 0;
     void add(const std::vector<double> &values)
     {
+        count = static_cast<int>(values.size());
         if (values.empty())
             return;
         double sum = 0;
+        min = values.front();
         for (double v : values) {
             sum += v;
+            min = std::min(min, v);
             max = std::max(max, v);
         }
         mean = sum / static_cast<double>(values.size());
@@ -51,10 +63,12 @@ Carrier carrierAt(std::uint32_t ifKHz, int symbolRateKs, bool s2)
 
 // Virtual ms of a tune of an empty point, after one tune there has set up
 // the LNB.
-Figure emptyPoint(Personality p, unsigned code, int tunes)
+Figure emptyPoint(Personality p, unsigned code, bool noise, int tunes)
 {
     Kernel kernel;
-    kernel.plug(0, 0, p);
+    PlugOptions options;
+    options.signalOnNoise = noise;
+    kernel.plug(0, 0, p, options);
     Receiver receiver(kernel);
     receiver.init(nullptr);
     receiver.setFecCode(code);
@@ -70,29 +84,137 @@ Figure emptyPoint(Personality p, unsigned code, int tunes)
     return f;
 }
 
-// Virtual ms from the driver reporting the lock to the tune returning, over
-// several symbol rates and so several phases against the 50 ms poll.
-Figure lockToReturn(Personality p, int tunes)
+// At 27 500 kS/s with drawn acquisition times: virtual ms of the whole tune
+// of a carrier, and from the driver reporting the lock to the tune returning.
+struct LockFigures
+{
+    Range range;
+    Figure tune;
+    Figure late;
+    int missed = 0;
+};
+
+LockFigures lockTimes(Personality p, int tunes)
 {
     const bool s2 = hasDvbS2(p);
-    const int rates[] = {27500, 22000, 30000, 5000, 2200};
     Kernel kernel;
+    kernel.setSeed(7);
     kernel.plug(0, 0, p);
     Receiver receiver(kernel);
     receiver.init(nullptr);
     receiver.setFecCode(s2 ? 110 : 34);
-    std::vector<double> delays;
+    LockFigures out;
+    out.range = acquisitionRange(p, s2 ? SYS_DVBS2 : SYS_DVBS, 27'500'000);
+    std::vector<double> costs, delays;
     for (int i = 0; i <= tunes; ++i) {
-        const int rate = rates[i % std::size(rates)];
         const std::uint32_t ifKHz = 1'200'000 + static_cast<std::uint32_t>(i) * 20'000;
-        kernel.setSky({carrierAt(ifKHz, rate, s2)});
-        receiver.tune(rate, 9750 + static_cast<int>(ifKHz / 1000), 0, 9750);
+        kernel.setSky({carrierAt(ifKHz, 27500, s2)});
+        const std::int64_t before = kernel.now();
+        receiver.tune(27500, 9750 + static_cast<int>(ifKHz / 1000), 0, 9750);
         const auto lock = kernel.lockReportedAt(0, 0);
-        if (i > 0 && lock && *lock <= kernel.now()) // the first tune measures statistics
-            delays.push_back(static_cast<double>(kernel.now() - *lock));
+        if (i == 0) // the first tune measures the statistics' cost
+            continue;
+        if (!lock || *lock > kernel.now()) {
+            ++out.missed;
+            continue;
+        }
+        costs.push_back(static_cast<double>(kernel.now() - before));
+        delays.push_back(static_cast<double>(kernel.now() - *lock));
+    }
+    out.tune.add(costs);
+    out.late.add(delays);
+    return out;
+}
+
+// cx24116 under FEC auto on a DVB-S2 carrier of the given setting: the first
+// lock of a transponder, and the next run's, with the remembered setting.
+struct FecAuto
+{
+    double firstMs = 0;
+    double cachedMs = 0;
+};
+
+FecAuto cx24116FecAuto(std::uint32_t modulation, std::uint32_t fec, std::uint32_t pilot)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("bench_linuxdvb_" + std::to_string(static_cast<long>(::getpid())));
+    Receiver::Options options;
+    options.settingsCachePath = (dir / "orvanta" / "linuxdvb-fec-settings.txt").string();
+    Carrier carrier = carrierAt(1'588'000, 27500, true);
+    carrier.modulation = modulation;
+    carrier.fec = fec;
+    carrier.pilot = pilot;
+    FecAuto out;
+    for (double *slot : {&out.firstMs, &out.cachedMs}) {
+        Kernel kernel;
+        kernel.setSeed(11);
+        kernel.plug(0, 0, Personality::Cx24116);
+        kernel.setSky({carrier});
+        Receiver receiver(kernel, options);
+        receiver.init(nullptr);
+        receiver.setFecCode(0);
+        const std::int64_t before = kernel.now();
+        receiver.tune(27500, 12188, 1, 10600);
+        int q = 0, l = 0;
+        receiver.query(q, l);
+        *slot = q > 0 ? static_cast<double>(kernel.now() - before) : -1;
+    }
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    return out;
+}
+
+// The carrier goes for a few seconds and comes back, at drawn acquisition
+// times and return moments: virtual ms from its return until the library's
+// figures show the lock, reading at the pace of its thread while a lock is
+// gone.
+Figure meterAfterLoss(Personality p, int rounds)
+{
+    Kernel kernel;
+    kernel.setSeed(3);
+    kernel.plug(0, 0, p);
+    const Carrier carrier = carrierAt(2'016'000, 27500, false);
+    kernel.setSky({carrier});
+    Receiver receiver(kernel);
+    receiver.init(nullptr);
+    receiver.setFecCode(34);
+    receiver.tune(27500, 11766, 0, 9750);
+    std::vector<double> shown;
+    unsigned phase = 1;
+    for (int i = 0; i < rounds; ++i) {
+        kernel.setSky({});
+        phase = phase * 1103515245u + 12345u;
+        const int goneMs = 3000 + static_cast<int>((phase >> 8) % 3000);
+        const std::int64_t goneAt = kernel.now();
+        while (kernel.now() - goneAt < goneMs) {
+            kernel.advance(50);
+            if ((kernel.now() - goneAt) % linuxdvb::kLostRefreshMs < 50)
+                receiver.refresh();
+        }
+        kernel.setSky({carrier});
+        const std::int64_t back = kernel.now();
+        std::int64_t nextRead = back + static_cast<int>((phase >> 4) % linuxdvb::kLostRefreshMs);
+        int q = 0, l = 0;
+        while (kernel.now() - back < 10'000) {
+            if (kernel.now() >= nextRead) {
+                receiver.refresh();
+                nextRead = kernel.now() + linuxdvb::kLostRefreshMs;
+                receiver.query(q, l);
+                if (q > 0)
+                    break;
+            }
+            kernel.advance(10);
+        }
+        shown.push_back(q > 0 ? static_cast<double>(kernel.now() - back) : 10'000.0);
+        // Settled and locked before the next round.
+        for (int k = 0; k < 5; ++k) {
+            kernel.advance(500);
+            receiver.refresh();
+        }
     }
     Figure f;
-    f.add(delays);
+    f.add(shown);
     return f;
 }
 
@@ -143,20 +265,64 @@ Figure queryDuringSlowRead(Personality p)
 int main(int argc, char **argv)
 {
     const int tunes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
-    std::printf("Virtual time; the old wait was 518 ms per try at 27 500 kS/s, "
-                "twice with code 0.\n\n");
-    std::printf("%-18s %17s %17s %21s %23s\n", "personality", "empty pt code 34", "empty pt code 0",
-                "lock->return ms", "query us (400 ms read)");
-    std::printf("%-18s %17s %17s %21s %23s\n", "", "mean / max ms", "mean / max ms", "mean / max",
-                "mean / max");
+    std::printf("Virtual time, ms; acquisition drawn from each driver's range.\n\n");
+    std::printf("Empty point, mean / max (code 34 and FEC auto; quiet LNB and SIGNAL on noise)\n");
+    std::printf("%-18s %15s %15s %15s %15s\n", "personality", "34 quiet", "34 noise", "auto quiet",
+                "auto noise");
     for (Personality p : allPersonalities()) {
-        const Figure e34 = emptyPoint(p, 34, tunes);
-        const Figure e0 = emptyPoint(p, 0, tunes);
-        const Figure lock = lockToReturn(p, tunes);
+        const Figure a = emptyPoint(p, 34, false, tunes);
+        const Figure b = emptyPoint(p, 34, true, tunes);
+        const Figure c = emptyPoint(p, 0, false, tunes);
+        const Figure d = emptyPoint(p, 0, true, tunes);
+        std::printf("%-18s %7.0f / %5.0f %7.0f / %5.0f %7.0f / %5.0f %7.0f / %5.0f\n",
+                    personalityName(p), a.mean, a.max, b.mean, b.max, c.mean, c.max, d.mean, d.max);
+    }
+
+    std::printf("\nLock at 27 500 kS/s (DVB-S2 8PSK 2/3 where the frontend has it, else "
+                "DVB-S 3/4), %d tunes\n",
+                tunes);
+    std::printf("%-18s %13s %23s %21s %7s\n", "personality", "acquisition", "tune min/mean/max",
+                "lock->return mean/max", "missed");
+    for (Personality p : allPersonalities()) {
+        const LockFigures f = lockTimes(p, tunes);
+        std::printf("%-18s %6d..%-5d %7.0f /%6.0f /%6.0f %13.1f / %5.0f %7d\n", personalityName(p),
+                    f.range.loMs, f.range.hiMs, f.tune.min, f.tune.mean, f.tune.max, f.late.mean,
+                    f.late.max, f.missed);
+    }
+
+    std::printf("\nFEC auto on cx24116, DVB-S2 at 27 500 kS/s: first lock of the transponder, "
+                "then with the remembered setting\n");
+    struct Setting
+    {
+        const char *name;
+        std::uint32_t modulation, fec, pilot;
+    };
+    const Setting settings[] = {
+        {"8PSK 2/3 pilot on", PSK_8, FEC_2_3, PILOT_ON},
+        {"8PSK 3/4 pilot on", PSK_8, FEC_3_4, PILOT_ON},
+        {"8PSK 5/6 pilot off", PSK_8, FEC_5_6, PILOT_OFF},
+        {"QPSK 3/4 pilot off", QPSK, FEC_3_4, PILOT_OFF},
+        {"QPSK 9/10 pilot off", QPSK, FEC_9_10, PILOT_OFF},
+    };
+    for (const Setting &s : settings) {
+        const FecAuto f = cx24116FecAuto(s.modulation, s.fec, s.pilot);
+        std::printf("  %-20s first %6.0f   remembered %6.0f\n", s.name, f.firstMs, f.cachedMs);
+    }
+
+    std::printf("\nMeter after a loss: from the carrier's return until the figures show the "
+                "lock, %d rounds\n",
+                tunes);
+    std::printf("%-18s %21s\n", "personality", "min / mean / max");
+    for (Personality p : allPersonalities()) {
+        const Figure f = meterAfterLoss(p, tunes);
+        std::printf("%-18s %5.0f / %6.0f / %6.0f\n", personalityName(p), f.min, f.mean, f.max);
+    }
+
+    std::printf("\nReal time: a query while the library's thread sits in a 400 ms statistics "
+                "read, us mean / max\n");
+    for (Personality p : allPersonalities()) {
         const Figure query = queryDuringSlowRead(p);
-        std::printf("%-18s %8.0f / %6.0f %8.0f / %6.0f %10.1f / %8.0f %11.2f / %9.2f\n",
-                    personalityName(p), e34.mean, e34.max, e0.mean, e0.max, lock.mean, lock.max,
-                    query.mean, query.max);
+        std::printf("%-18s %8.2f / %8.2f\n", personalityName(p), query.mean, query.max);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "monitor/live.h"
 #include "monitor/page.h"
 #include "platform/errors.h"
+#include "platform/threadorder.h"
 
 #include <QAbstractHttpServer>
 #include <QFile>
@@ -405,9 +406,16 @@ void PageServer::start(quint16 port, const QHostAddress &address)
     }
     QString error;
     quint16 bound = 0;
+    platform::handOff(this);
     QMetaObject::invokeMethod(
-        m_http, [&] { bound = m_http->listenOn(address, port, m_limits, &error); },
+        m_http,
+        [&] {
+            platform::takeOver(this);
+            bound = m_http->listenOn(address, port, m_limits, &error);
+            platform::handOff(this);
+        },
         Qt::BlockingQueuedConnection);
+    platform::takeOver(this);
     if (bound == 0)
         throw platform::Error(error);
     m_port = bound;
@@ -417,8 +425,16 @@ void PageServer::stop()
 {
     if (m_port == 0)
         return;
+    platform::handOff(this);
     QMetaObject::invokeMethod(
-        m_http, [this] { m_http->closeAll(); }, Qt::BlockingQueuedConnection);
+        m_http,
+        [this] {
+            platform::takeOver(this);
+            m_http->closeAll();
+            platform::handOff(this);
+        },
+        Qt::BlockingQueuedConnection);
+    platform::takeOver(this);
     m_port = 0;
 }
 

@@ -1,29 +1,38 @@
 // The receiver library against the fake kernel's driver personalities, each
 // written from one of the kernel's satellite drivers: the same scenarios run
 // over every personality, in virtual time.
+#include "devices/linuxdvb/export_rules.h"
 #include "devices/linuxdvb/fake/fake_kernel.h"
 #include "devices/linuxdvb/receiver.h"
 #include "tests/support/testmain.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <linux/dvb/frontend.h>
 
+#include <climits>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 using linuxdvb::Receiver;
+using linuxdvb::fake::Acquisition;
 using linuxdvb::fake::Carrier;
 using linuxdvb::fake::Kernel;
 using linuxdvb::fake::Personality;
 using linuxdvb::fake::PlugOptions;
 
 Q_DECLARE_METATYPE(linuxdvb::fake::Personality)
+Q_DECLARE_METATYPE(linuxdvb::fake::Acquisition)
 
 namespace {
 
 const QString kUnplugged = QStringLiteral("Приёмник отключён.");
+constexpr int kUnknown = INT_MIN;
 
 // 11 766 MHz vertical on a 9750 LOF: IF 2016 MHz.
 Carrier dvbsCarrier()
@@ -71,7 +80,12 @@ struct Reading
 // One receiver on adapter0/frontend0 of one personality.
 struct Rig
 {
-    explicit Rig(Personality p, const PlugOptions &options = {}) { kernel.plug(0, 0, p, options); }
+    explicit Rig(Personality p, const PlugOptions &options = {},
+                 const Receiver::Options &receiverOptions = {})
+        : receiver(kernel, receiverOptions)
+    {
+        kernel.plug(0, 0, p, options);
+    }
     bool start() { return receiver.init(nullptr); }
     Reading tune(unsigned code, int frequencyMHz, int polarization, int lofMHz,
                  int symbolRateKs = 27500)
@@ -111,8 +125,29 @@ struct Rig
         return false;
     }
 
+    // Virtual ms from now until the library's figures show a lock, reading
+    // as its thread does while a lock is gone; -1 when not within limitMs.
+    int msUntilQualityShows(int limitMs)
+    {
+        const std::int64_t start = kernel.now();
+        while (kernel.now() - start <= limitMs) {
+            receiver.refresh();
+            if (query().quality > 0)
+                return static_cast<int>(kernel.now() - start);
+            kernel.advance(linuxdvb::kLostRefreshMs);
+        }
+        return -1;
+    }
+    int tunesInJournal() const
+    {
+        int tunes = 0;
+        for (const std::string &line : kernel.journal())
+            tunes += line.rfind("tune ", 0) == 0;
+        return tunes;
+    }
+
     Kernel kernel;
-    Receiver receiver{kernel};
+    Receiver receiver;
     bool tuned = false;
 };
 
@@ -135,8 +170,13 @@ private slots:
     void lockDvbS2();
     void figuresInRealUnits_data();
     void figuresInRealUnits();
-    void slowCarrier_data();
-    void slowCarrier();
+    void lockOverAcquisitionRange_data();
+    void lockOverAcquisitionRange();
+    void lockComesBack_data();
+    void lockComesBack();
+    void foundCarrier_data();
+    void foundCarrier();
+    void fecSettingsRemembered();
     void fecSearch_data();
     void fecSearch();
     void emptyPoint_data();
@@ -201,45 +241,78 @@ void TestDrivers::lockDvbS()
     QVERIFY(!rig.refusedAnything());
 }
 
-// The figures of DW_QuerySignalEx: C/N in dB wherever the family's scale has
-// dB, the level in dBm only where the driver really gives dBm (not the
-// ts2020/ts2022 gain, not an AGC percentage). The sky's carrier is 11 dB at
-// -50 dBm; within a dB of either counts as right.
+// The figures of DW_QuerySignalEx and the two numbers, from each driver's
+// own statistic forms: C/N in dB wherever the family's scale has dB, the
+// level in dBm only where the driver really gives dBm (not the ts2020/ts2022
+// gain, not an AGC percentage). Expected values worked out from the drivers'
+// formulas (cx24116 both SNR forms, ds3000's 16-bit wrap at 13 dB and its
+// 0xffff, each branch of the ts2020 gain mapping, ts2022's DVB-S limit).
 void TestDrivers::figuresInRealUnits_data()
 {
     QTest::addColumn<Personality>("personality");
-    QTest::addColumn<bool>("cnKnown");
-    QTest::addColumn<bool>("dbmKnown");
-    QTest::newRow("cx24116") << Personality::Cx24116 << true << false;
-    QTest::newRow("ds3000+ts2020") << Personality::Ds3000 << true << false;
-    QTest::newRow("m88ds3103+ts2022") << Personality::M88ds3103 << true << false;
-    QTest::newRow("stv0900") << Personality::Stv0900 << true << true;
-    QTest::newRow("stv090x") << Personality::Stv090x << true << true;
-    QTest::newRow("stb0899") << Personality::Stb0899 << true << true;
-    QTest::newRow("stv0299") << Personality::Stv0299 << false << false;
+    QTest::addColumn<bool>("s2");
+    QTest::addColumn<bool>("esno");
+    QTest::addColumn<int>("cnrMilliDb");
+    QTest::addColumn<int>("levelMilliDbm");
+    QTest::addColumn<int>("cnDeciDb");
+    QTest::addColumn<int>("levelDeciDbm");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("level");
+    const auto row = [](const char *name, Personality p, bool s2, bool esno, int cnr, int dbm,
+                        int cn, int deciDbm, int quality, int level) {
+        QTest::newRow(name) << p << s2 << esno << cnr << dbm << cn << deciDbm << quality << level;
+    };
+    using P = Personality;
+    row("cx24116 percent of 16 dB", P::Cx24116, false, false, 11000, -50000, 110, kUnknown, 55, 62);
+    row("cx24116 Es/N0 DVB-S", P::Cx24116, false, true, 11000, -50000, 110, kUnknown, 55, 62);
+    row("cx24116 Es/N0 DVB-S2", P::Cx24116, true, true, 13400, -60000, 134, kUnknown, 67, 49);
+    row("ds3000 13 dB wraps", P::Ds3000, false, false, 13500, -50000, 130, kUnknown, 65, 93);
+    row("ds3000 DVB-S2, gain 60..90", P::Ds3000, true, false, 15000, -75000, 150, kUnknown, 75, 75);
+    row("ds3000 weak, gain 0..60", P::Ds3000, false, false, 8000, -95000, 80, kUnknown, 40, 30);
+    row("ds3000 DVB-S2 noise register 0", P::Ds3000, true, false, 26000, -50000, 190, kUnknown, 95,
+        93);
+    row("m88ds3103 DVB-S limit", P::M88ds3103, false, false, 16000, -50000, 150, kUnknown, 75, 86);
+    row("m88ds3103 DVB-S2", P::M88ds3103, true, false, 13000, -80000, 130, kUnknown, 65, 67);
+    row("stv0900", P::Stv0900, false, false, 11000, -50000, 110, -500, 55, 50);
+    row("stv090x DVB-S2", P::Stv090x, true, false, 9000, -70000, 89, -700, 44, 29);
+    row("stb0899 DVB-S2", P::Stb0899, true, false, 20000, -60000, 200, -600, 100, 40);
+    row("stv0299 relative only", P::Stv0299, false, false, 11000, -50000, kUnknown, kUnknown, 67,
+        71);
 }
 
 void TestDrivers::figuresInRealUnits()
 {
     QFETCH(Personality, personality);
-    QFETCH(bool, cnKnown);
-    QFETCH(bool, dbmKnown);
-    Rig rig(personality);
-    rig.kernel.setSky({dvbsCarrier()});
+    QFETCH(bool, s2);
+    QFETCH(bool, esno);
+    QFETCH(int, cnrMilliDb);
+    QFETCH(int, levelMilliDbm);
+    QFETCH(int, cnDeciDb);
+    QFETCH(int, levelDeciDbm);
+    QFETCH(int, quality);
+    QFETCH(int, level);
+    PlugOptions options;
+    options.esnoSnr = esno;
+    Rig rig(personality, options);
+    Carrier carrier = s2 ? dvbs2Carrier() : dvbsCarrier();
+    carrier.cnrMilliDb = cnrMilliDb;
+    carrier.levelMilliDbm = levelMilliDbm;
+    rig.kernel.setSky({carrier});
     QVERIFY(rig.start());
     QVERIFY(!rig.receiver.queryReal().tuned);
-    rig.tuneDvbs(34);
-    rig.later();
+    if (s2)
+        rig.tuneDvbs2(110);
+    else
+        rig.tuneDvbs(34);
+    QVERIFY(rig.locked());
+    const Reading later = rig.later();
+    QCOMPARE(later.quality, quality);
+    QCOMPARE(later.level, level);
     const auto real = rig.receiver.queryReal();
     QVERIFY(real.tuned);
     QCOMPARE(real.status & FE_HAS_LOCK, unsigned(FE_HAS_LOCK));
-    QCOMPARE(real.cnDeciDb.has_value(), cnKnown);
-    if (cnKnown)
-        QVERIFY2(std::abs(*real.cnDeciDb - 110) <= 10, qPrintable(QString::number(*real.cnDeciDb)));
-    QCOMPARE(real.levelDeciDbm.has_value(), dbmKnown);
-    if (dbmKnown)
-        QVERIFY2(std::abs(*real.levelDeciDbm + 500) <= 10,
-                 qPrintable(QString::number(*real.levelDeciDbm)));
+    QCOMPARE(real.cnDeciDb.value_or(kUnknown), cnDeciDb);
+    QCOMPARE(real.levelDeciDbm.value_or(kUnknown), levelDeciDbm);
     // An empty point: the flags say so, and no C/N is made up.
     rig.kernel.setSky({});
     rig.tuneDvbs(34);
@@ -249,10 +322,16 @@ void TestDrivers::figuresInRealUnits()
     QVERIFY(!empty.cnDeciDb);
 }
 
+// A DVB-S2 carrier, locked with its own code and with FEC auto; then a second
+// transponder of the same setting with FEC auto costs one try (cx24116,
+// which steps through the settings, starts with the one that locked last).
 void TestDrivers::lockDvbS2_data()
 {
     QTest::addColumn<Personality>("personality");
     QTest::addColumn<unsigned>("code");
+    QTest::addColumn<int>("modulation");
+    QTest::addColumn<int>("fec");
+    QTest::addColumn<int>("pilot");
     QTest::addColumn<int>("quality");
     QTest::addColumn<int>("level");
     struct Row
@@ -269,8 +348,20 @@ void TestDrivers::lockDvbS2_data()
     for (const Row &row : rows) {
         for (unsigned code : {110u, 0u}) {
             QTest::addRow("%s code %u", linuxdvb::fake::personalityName(row.p), code)
-                << row.p << code << row.quality << row.level;
+                << row.p << code << int(PSK_8) << int(FEC_2_3) << int(PILOT_ON) << row.quality
+                << row.level;
         }
+    }
+    // Settings further down cx24116's order.
+    for (unsigned code : {111u, 0u}) {
+        QTest::addRow("cx24116 8PSK 3/4 code %u", code)
+            << Personality::Cx24116 << code << int(PSK_8) << int(FEC_3_4) << int(PILOT_ON) << 65
+            << 56;
+    }
+    for (unsigned code : {104u, 0u}) {
+        QTest::addRow("cx24116 QPSK 3/4 pilot off code %u", code)
+            << Personality::Cx24116 << code << int(QPSK) << int(FEC_3_4) << int(PILOT_OFF) << 65
+            << 56;
     }
 }
 
@@ -278,47 +369,251 @@ void TestDrivers::lockDvbS2()
 {
     QFETCH(Personality, personality);
     QFETCH(unsigned, code);
+    QFETCH(int, modulation);
+    QFETCH(int, fec);
+    QFETCH(int, pilot);
     QFETCH(int, quality);
     QFETCH(int, level);
+    Carrier first = dvbs2Carrier();
+    first.modulation = std::uint32_t(modulation);
+    first.fec = std::uint32_t(fec);
+    first.pilot = std::uint32_t(pilot);
+    Carrier second = first;
+    second.ifKHz = 1'700'000; // 12 300 MHz
     Rig rig(personality);
-    rig.kernel.setSky({dvbs2Carrier()});
+    rig.kernel.setSky({first, second});
     QVERIFY(rig.start());
     QCOMPARE(rig.tuneDvbs2(code).quality, quality);
     QVERIFY(rig.locked());
     QCOMPARE(rig.later().level, level);
     // cx24116 refuses FEC auto for DVB-S2: code 0 must never ask for it.
     QVERIFY(!rig.refusedAnything());
-    // A second tune of the same carrier with code 0 starts with what
-    // locked, so it costs one try.
     const std::int64_t before = rig.kernel.now();
-    QVERIFY(rig.tuneDvbs2(0).quality > 0);
+    rig.kernel.clearJournal();
+    QVERIFY(rig.tune(0, 12300, 1, 10600).quality > 0);
+    QCOMPARE(rig.tunesInJournal(), 1);
     QVERIFY2(rig.kernel.now() - before < 800,
              qPrintable(QString::number(rig.kernel.now() - before)));
 }
 
-// A 2200 kS/s carrier takes the demodulators far longer to acquire; the
-// wait grows with it. stb0899's driver takes nothing below 5000 kS/s.
-void TestDrivers::slowCarrier_data()
+// The demodulators' acquisition time drawn at either end of the range each
+// driver allows (its loops, search timeouts and retune period), at 27 500
+// kS/s and at a low rate, with the carrier's own code and with FEC auto: the
+// library must not give up before the driver locks, and returns soon after.
+// stb0899's driver takes nothing below 5000 kS/s. The slow DVB-S2 carrier has
+// no pilots: cx24116's second pilot pass then finds it after its own loop.
+void TestDrivers::lockOverAcquisitionRange_data()
 {
-    addPersonalityRows();
+    QTest::addColumn<Personality>("personality");
+    QTest::addColumn<bool>("s2");
+    QTest::addColumn<int>("rateKs");
+    QTest::addColumn<Acquisition>("acquisition");
+    QTest::addColumn<unsigned>("code");
+    for (Personality p : linuxdvb::fake::allPersonalities()) {
+        for (bool s2 : {false, true}) {
+            if (s2 && !linuxdvb::fake::hasDvbS2(p))
+                continue;
+            for (int rate : {27500, s2 ? 5000 : 2200}) {
+                for (Acquisition a : {Acquisition::Fastest, Acquisition::Slowest}) {
+                    for (unsigned code : {s2 ? 110u : 34u, 0u}) {
+                        QTest::addRow("%s %s %d %s code %u", linuxdvb::fake::personalityName(p),
+                                      s2 ? "DVB-S2" : "DVB-S", rate,
+                                      a == Acquisition::Fastest ? "fastest" : "slowest", code)
+                            << p << s2 << rate << a << code;
+                    }
+                }
+            }
+        }
+    }
 }
 
-void TestDrivers::slowCarrier()
+void TestDrivers::lockOverAcquisitionRange()
 {
     QFETCH(Personality, personality);
-    Carrier slow = dvbsCarrier();
-    slow.symbolRate = 2'200'000;
-    Rig rig(personality);
-    rig.kernel.setSky({slow});
+    QFETCH(bool, s2);
+    QFETCH(int, rateKs);
+    QFETCH(Acquisition, acquisition);
+    QFETCH(unsigned, code);
+    Carrier carrier = s2 ? dvbs2Carrier() : dvbsCarrier();
+    carrier.symbolRate = static_cast<std::uint32_t>(rateKs) * 1000;
+    if (rateKs < 27500)
+        carrier.pilot = PILOT_OFF;
+    PlugOptions options;
+    options.acquisition = acquisition;
+    Rig rig(personality, options);
+    rig.kernel.setSky({carrier});
     QVERIFY(rig.start());
-    const Reading r = rig.tune(34, 11766, 0, 9750, 2200);
-    if (personality == Personality::Stb0899) {
+    const Reading r =
+        s2 ? rig.tune(code, 12188, 1, 10600, rateKs) : rig.tune(code, 11766, 0, 9750, rateKs);
+    if (personality == Personality::Stb0899 && rateKs < 5000) {
         QVERIFY(!rig.tuned);
         QCOMPARE(r.quality, 0);
         return;
     }
     QVERIFY(rig.locked());
     QVERIFY(r.quality > 0);
+    // Returned within a poll and the statistics after the driver's lock.
+    const std::int64_t late = rig.kernel.now() - *rig.kernel.lockReportedAt(0, 0);
+    QVERIFY2(late <= 100, qPrintable(QStringLiteral("%1 ms after the lock").arg(late)));
+}
+
+// The dish moved away and back: the lock is lost while the carrier is gone
+// and shown again within 2 s of its return, at the pace of the library's
+// thread while a lock is gone. Drivers that do not search again by themselves
+// (the ST searches sleep 60 s after a success, cx24116 and ds3000 tune only
+// when asked, m88ds3103 leaves it to the hardware) get the tune again, at
+// most once a second; stv0299's zigzag searches by itself and gets none.
+// m88ds3103 reports nothing before its lock and may need 0.9 s to acquire,
+// so its retune cannot come more often and its worst case is longer.
+void TestDrivers::lockComesBack_data()
+{
+    QTest::addColumn<Personality>("personality");
+    QTest::addColumn<int>("maxMs");
+    QTest::addColumn<bool>("retunes");
+    for (Personality p : linuxdvb::fake::allPersonalities()) {
+        QTest::newRow(linuxdvb::fake::personalityName(p))
+            << p << (p == Personality::M88ds3103 ? 2600 : 2000) << (p != Personality::Stv0299);
+    }
+}
+
+void TestDrivers::lockComesBack()
+{
+    QFETCH(Personality, personality);
+    QFETCH(int, maxMs);
+    QFETCH(bool, retunes);
+    for (Acquisition acquisition : {Acquisition::Fastest, Acquisition::Slowest}) {
+        PlugOptions options;
+        options.acquisition = acquisition;
+        Rig rig(personality, options);
+        rig.kernel.setSky({dvbsCarrier()});
+        QVERIFY(rig.start());
+        QVERIFY(rig.tuneDvbs(34).quality > 0);
+        rig.receiver.refresh();
+
+        // Gone for 5 s: 0 quality, a retune at most once a second.
+        rig.kernel.setSky({});
+        rig.kernel.clearJournal();
+        const std::int64_t goneAt = rig.kernel.now();
+        while (rig.kernel.now() - goneAt < 5000) {
+            rig.kernel.advance(linuxdvb::kLostRefreshMs);
+            rig.receiver.refresh();
+            QCOMPARE(rig.query().quality, 0);
+        }
+        const int retuned = rig.tunesInJournal();
+        const int most = static_cast<int>((rig.kernel.now() - goneAt) / 1000) + 1;
+        QVERIFY2(retunes ? retuned >= 1 && retuned <= most : retuned == 0,
+                 qPrintable(QStringLiteral("%1 retunes").arg(retuned)));
+        // A query never tunes.
+        rig.kernel.clearJournal();
+        for (int i = 0; i < 10; ++i)
+            rig.query();
+        QCOMPARE(rig.tunesInJournal(), 0);
+
+        // Back: the meter shows it again.
+        rig.kernel.setSky({dvbsCarrier()});
+        const int shownAfter = rig.msUntilQualityShows(maxMs);
+        QVERIFY2(shownAfter >= 0, "not shown again");
+    }
+}
+
+// A carrier 2 MHz above the asked point, at a slightly lower symbol rate:
+// where the driver reads back where it locked (get_frontend), the library
+// says so, as a list writes it, and the tune's frequency comes back as it.
+void TestDrivers::foundCarrier_data()
+{
+    QTest::addColumn<Personality>("personality");
+    QTest::addColumn<int>("frequencyMHz");
+    QTest::addColumn<int>("lofMHz");
+    QTest::addColumn<int>("foundKHz");    // kUnknown: not reported
+    QTest::addColumn<int>("foundRateBd"); // kUnknown: not reported
+    using P = Personality;
+    QTest::newRow("cx24116") << P::Cx24116 << 11766 << 9750 << kUnknown << kUnknown;
+    QTest::newRow("ds3000+ts2020") << P::Ds3000 << 11766 << 9750 << kUnknown << kUnknown;
+    QTest::newRow("m88ds3103+ts2022") << P::M88ds3103 << 11766 << 9750 << kUnknown << 27'460'000;
+    QTest::newRow("stv0900") << P::Stv0900 << 11766 << 9750 << 11'768'000 << 27'460'000;
+    QTest::newRow("stv090x") << P::Stv090x << 11766 << 9750 << kUnknown << kUnknown;
+    QTest::newRow("stb0899") << P::Stb0899 << 11766 << 9750 << 11'768'000 << 27'460'000;
+    QTest::newRow("stv0299") << P::Stv0299 << 11766 << 9750 << 11'768'000 << 27'460'000;
+    // C band: the LOF above the carrier, the IF mirrored.
+    QTest::newRow("stb0899 C band") << P::Stb0899 << 3734 << 5150 << 3'736'000 << 27'460'000;
+}
+
+void TestDrivers::foundCarrier()
+{
+    QFETCH(Personality, personality);
+    QFETCH(int, frequencyMHz);
+    QFETCH(int, lofMHz);
+    QFETCH(int, foundKHz);
+    QFETCH(int, foundRateBd);
+    Carrier carrier = dvbsCarrier();
+    carrier.ifKHz = static_cast<std::uint32_t>(std::abs(frequencyMHz - lofMHz)) * 1000 +
+                    (frequencyMHz > lofMHz ? 2000 : -2000);
+    carrier.symbolRate = 27'460'000;
+    Rig rig(personality);
+    rig.kernel.setSky({carrier});
+    QVERIFY(rig.start());
+    rig.receiver.setFecCode(0);
+    int frequency = frequencyMHz;
+    QCOMPARE(linuxdvb::tuneSatChannel(rig.receiver, 27500, &frequency, 0, lofMHz), 1);
+    QVERIFY(rig.locked());
+    QCOMPARE(frequency, foundKHz == kUnknown ? frequencyMHz : foundKHz / 1000);
+    OrvantaSignalEx ex{};
+    ex.size = ORVANTA_SIGNAL_EX_V2_SIZE;
+    QCOMPARE(linuxdvb::querySignalEx(rig.receiver, &ex), 1);
+    QCOMPARE(ex.version, 2u);
+    QCOMPARE((ex.valid & ORVANTA_VALID_FOUND_FREQUENCY) != 0, foundKHz != kUnknown);
+    QCOMPARE((ex.valid & ORVANTA_VALID_FOUND_SYMBOL_RATE) != 0, foundRateBd != kUnknown);
+    if (foundKHz != kUnknown)
+        QCOMPARE(ex.foundFrequencyKHz, foundKHz);
+    if (foundRateBd != kUnknown)
+        QCOMPARE(ex.foundSymbolRateBd, foundRateBd);
+    // A caller of the first layout gets version 1 and nothing past it.
+    unsigned char buffer[ORVANTA_SIGNAL_EX_V2_SIZE];
+    std::memset(buffer, 0x5A, sizeof buffer);
+    auto *v1 = reinterpret_cast<OrvantaSignalEx *>(buffer);
+    v1->size = ORVANTA_SIGNAL_EX_V1_SIZE;
+    QCOMPARE(linuxdvb::querySignalEx(rig.receiver, v1), 1);
+    QCOMPARE(v1->version, 1u);
+    QCOMPARE(v1->valid & (ORVANTA_VALID_FOUND_FREQUENCY | ORVANTA_VALID_FOUND_SYMBOL_RATE), 0u);
+    for (std::size_t i = ORVANTA_SIGNAL_EX_V1_SIZE; i < sizeof buffer; ++i)
+        QCOMPARE(int(buffer[i]), 0x5A);
+}
+
+// cx24116 steps through the DVB-S2 settings under FEC auto; the one that
+// locked a transponder is kept in the user's state folder, so that the next
+// run's first lock of it is one try.
+void TestDrivers::fecSettingsRemembered()
+{
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    Receiver::Options options;
+    options.settingsCachePath = (state.path() + "/orvanta/linuxdvb-fec-settings.txt").toStdString();
+    Carrier carrier = dvbs2Carrier();
+    carrier.fec = FEC_5_6;
+    {
+        Rig rig(Personality::Cx24116, {}, options);
+        rig.kernel.setSky({carrier});
+        QVERIFY(rig.start());
+        rig.kernel.clearJournal();
+        QVERIFY(rig.tuneDvbs2(0).quality > 0);
+        QVERIFY(rig.tunesInJournal() > 1);
+    }
+    QFile file(QString::fromStdString(options.settingsCachePath));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("12188 27500 1 DVB-S2 112\n"));
+    Rig again(Personality::Cx24116, {}, options);
+    again.kernel.setSky({carrier});
+    QVERIFY(again.start());
+    again.kernel.clearJournal();
+    const std::int64_t before = again.kernel.now();
+    QVERIFY(again.tuneDvbs2(0).quality > 0);
+    QCOMPARE(again.tunesInJournal(), 1);
+    QVERIFY(lines(again.kernel.journal())
+                .filter(QStringLiteral("tune "))
+                .constFirst()
+                .startsWith(QLatin1String("tune DVB-S2 8PSK 5/6")));
+    QVERIFY2(again.kernel.now() - before < 800,
+             qPrintable(QString::number(again.kernel.now() - before)));
 }
 
 // The FEC search tunes one DVB-S2 carrier (8PSK 2/3, code 110) with all 19
@@ -365,14 +660,18 @@ void TestDrivers::fecSearch()
 
 // Nothing at 11 766 MHz: the tune ends without lock, quality 0, and costs
 // no more than the driver needs to tell (maxMs, virtual; a tune of the same
-// point before it has set the LNB up). cx24116 holds the frontend for its
-// own 500 ms lock loop, stv090x for its search; drivers that report nothing
-// before the lock are waited for the whole acquisition time, twice with
-// code 0 where DVB-S and DVB-S2 are separate searches.
+// point before it has set the LNB up), also where LNB noise raises SIGNAL
+// (stv0299 and cx24116 take it from the AGC). stv0299 reports a carrier
+// before the lock, so an empty point is over in its quiet time; cx24116
+// holds the frontend for its own 500 ms lock loop, stv090x for its search
+// (cx24116_set_frontend, stv090x_search); drivers that report nothing before
+// the lock are waited for their acquisition time, twice with code 0 where
+// DVB-S and DVB-S2 are separate searches.
 void TestDrivers::emptyPoint_data()
 {
     QTest::addColumn<Personality>("personality");
     QTest::addColumn<unsigned>("code");
+    QTest::addColumn<bool>("noise");
     QTest::addColumn<int>("maxMs");
     struct Row
     {
@@ -380,16 +679,18 @@ void TestDrivers::emptyPoint_data()
         int explicitMs, autoMs;
     };
     const Row rows[] = {
-        {Personality::Cx24116, 600, 600},    {Personality::Ds3000, 900, 1800},
-        {Personality::M88ds3103, 600, 1200}, {Personality::Stv0900, 850, 850},
-        {Personality::Stv090x, 450, 450},    {Personality::Stb0899, 450, 900},
+        {Personality::Cx24116, 600, 600},     {Personality::Ds3000, 600, 1150},
+        {Personality::M88ds3103, 1150, 2300}, {Personality::Stv0900, 850, 850},
+        {Personality::Stv090x, 450, 450},     {Personality::Stb0899, 450, 900},
         {Personality::Stv0299, 200, 200},
     };
     for (const Row &row : rows) {
-        QTest::addRow("%s code 34", linuxdvb::fake::personalityName(row.p))
-            << row.p << 34u << row.explicitMs;
-        QTest::addRow("%s code 0", linuxdvb::fake::personalityName(row.p))
-            << row.p << 0u << row.autoMs;
+        for (bool noise : {false, true}) {
+            const char *name = linuxdvb::fake::personalityName(row.p);
+            const char *with = noise ? ", SIGNAL on noise" : "";
+            QTest::addRow("%s code 34%s", name, with) << row.p << 34u << noise << row.explicitMs;
+            QTest::addRow("%s code 0%s", name, with) << row.p << 0u << noise << row.autoMs;
+        }
     }
 }
 
@@ -397,8 +698,11 @@ void TestDrivers::emptyPoint()
 {
     QFETCH(Personality, personality);
     QFETCH(unsigned, code);
+    QFETCH(bool, noise);
     QFETCH(int, maxMs);
-    Rig rig(personality);
+    PlugOptions options;
+    options.signalOnNoise = noise;
+    Rig rig(personality, options);
     QVERIFY(rig.start());
     rig.tuneDvbs(code);
     const std::int64_t before = rig.kernel.now();
@@ -513,11 +817,37 @@ void TestDrivers::queryWhileTheThreadReads()
     std::mutex mutex;
     std::condition_variable changed;
     bool blocked = false, released = false;
-    kernel.setStatisticsHook([&] {
-        std::unique_lock lock(mutex);
-        blocked = true;
+    bool blockedAgain = false, releasedAgain = false;
+    int statusReadsAtRetune = INT_MAX;
+    const std::thread::id testThread = std::this_thread::get_id();
+    // Whatever check fails below, the thread is let go before the receiver
+    // waits for it.
+    struct LetGo
+    {
+        std::function<void()> run;
+        ~LetGo() { run(); }
+    } letGo{[&] {
+        {
+            std::lock_guard lock(mutex);
+            released = releasedAgain = true;
+        }
         changed.notify_all();
-        changed.wait(lock, [&] { return released; });
+        kernel.setStatisticsHook({});
+    }};
+    kernel.setStatisticsHook([&] {
+        if (std::this_thread::get_id() == testThread)
+            return;
+        std::unique_lock lock(mutex);
+        if (!blocked) {
+            blocked = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        } else if (kernel.statusReads() > statusReadsAtRetune && !blockedAgain) {
+            // The thread's first reading for the newer tune.
+            blockedAgain = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return releasedAgain; });
+        }
     });
     {
         std::unique_lock lock(mutex);
@@ -530,9 +860,25 @@ void TestDrivers::queryWhileTheThreadReads()
         receiver.query(q2, l2);
     QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(q2, q);
+
+    // A tune to an empty point while the thread still reads the carrier's
+    // figures: what it read belongs to the previous tune and is dropped.
+    QVERIFY(receiver.tune(27500, 11804, 0, 9750));
     {
         std::lock_guard lock(mutex);
+        statusReadsAtRetune = kernel.statusReads();
         released = true;
+    }
+    changed.notify_all();
+    {
+        std::unique_lock lock(mutex);
+        QVERIFY(changed.wait_for(lock, std::chrono::seconds(5), [&] { return blockedAgain; }));
+    }
+    receiver.query(q2, l2);
+    QCOMPARE(q2, 0);
+    {
+        std::lock_guard lock(mutex);
+        releasedAgain = true;
     }
     changed.notify_all();
     kernel.setStatisticsHook({});

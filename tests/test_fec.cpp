@@ -190,8 +190,10 @@ void TestFec::pressAgainWhileRunningIsIgnored()
     ProgramFixture f;
     setFields("12000", "27500", 0);
     int points = 0;
+    // Pressed at the first two tries: a refused press must leave the search
+    // marked running, or the next one starts a search inside this one.
     platform::setProcessMessagesHook([&] {
-        if (++points == 1) {
+        if (++points <= 2) {
             setFields("12100", "30000", 0);
             Form1->SpeedButton7->click();
         }

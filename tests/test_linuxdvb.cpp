@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/globals.h"
 #include "devices/include/orvanta_receiver_ext.h"
+#include "devices/linuxdvb/export_rules.h"
 #include "devices/linuxdvb/mapping.h"
 #include "devices/linuxdvb/receiver.h"
 #include "platform/library.h"
@@ -11,6 +12,7 @@
 #include "tests/support/testmain.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <linux/dvb/frontend.h>
@@ -310,7 +312,8 @@ private:
                 for (std::size_t k = 0; k < fe.systems.size(); ++k)
                     p.u.buffer.data[k] = static_cast<std::uint8_t>(fe.systems[k]);
             } else if (p.cmd == DTV_DELIVERY_SYSTEM || p.cmd == DTV_MODULATION ||
-                       p.cmd == DTV_INNER_FEC || p.cmd == DTV_PILOT || p.cmd == DTV_ROLLOFF) {
+                       p.cmd == DTV_INNER_FEC || p.cmd == DTV_PILOT || p.cmd == DTV_ROLLOFF ||
+                       p.cmd == DTV_FREQUENCY || p.cmd == DTV_SYMBOL_RATE) {
                 const bool locked = fe.steadyStatus & FE_HAS_LOCK;
                 auto back = fe.readBack.find(p.cmd);
                 p.u.data = locked && back != fe.readBack.end() ? back->second : fe.cache[p.cmd];
@@ -379,6 +382,8 @@ private slots:
     void codes();
     void switchByte_data();
     void switchByte();
+    void familyByName_data();
+    void familyByName();
     void tuneSequence_data();
     void tuneSequence();
     void switchResentOnlyOnChange();
@@ -478,6 +483,43 @@ void TestLinuxDvb::switchByte()
     QCOMPARE(int(linuxdvb::committedSwitchData(port, horizontal, highBand)), data);
 }
 
+// The family comes from FE_GET_INFO's name; the M88RS6000 has a tuner of its
+// own, so the ts2022 gain mapping is not used for its level, nor the ts2020
+// DVBv5 gain for an m88rs2000's.
+void TestLinuxDvb::familyByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("level");
+    using linuxdvb::Family;
+    using linuxdvb::LevelScale;
+    QTest::newRow("m88ds3103") << "Montage Technology M88DS3103" << int(Family::M88ds3103)
+                               << int(LevelScale::TunerGain);
+    QTest::newRow("m88rs6000") << "Montage Technology M88RS6000" << int(Family::M88rs6000)
+                               << int(LevelScale::Relative);
+    QTest::newRow("m88rs2000") << "M88RS2000 DVB-S" << int(Family::M88rs2000)
+                               << int(LevelScale::Relative);
+    QTest::newRow("ds3000") << "Montage Technology DS3000" << int(Family::Ds3000)
+                            << int(LevelScale::TunerGain);
+    QTest::newRow("unknown") << "Fake DVB-S/S2" << int(Family::Generic) << int(LevelScale::DbmV5);
+}
+
+void TestLinuxDvb::familyByName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, family);
+    QFETCH(int, level);
+    const linuxdvb::FamilyInfo &info = linuxdvb::familyFor(name.toStdString());
+    QCOMPARE(int(info.family), family);
+    QCOMPARE(int(info.level), level);
+    // The M88RS6000 waits as the m88ds3103 does: same demodulator.
+    if (info.family == linuxdvb::Family::M88rs6000) {
+        const auto &m88 = linuxdvb::familyInfo(linuxdvb::Family::M88ds3103);
+        QCOMPARE(linuxdvb::lockBoundMs(info, SYS_DVBS, 27500),
+                 linuxdvb::lockBoundMs(m88, SYS_DVBS, 27500));
+    }
+}
+
 void TestLinuxDvb::tuneSequence_data()
 {
     QTest::addColumn<int>("symbolRate");
@@ -491,21 +533,18 @@ void TestLinuxDvb::tuneSequence_data()
     QTest::newRow("DVB-S 3/4 vertical low band")
         << 27500 << 11766 << 0 << 9750 << 0 << 34
         << QStringList{
-               "set CLEAR DELIVERY_SYSTEM=DVBS",
                "voltage 13",
-               "event",
-               "no event",
-               "set DELIVERY_SYSTEM=DVBS FREQUENCY=2016000 SYMBOL_RATE=27500000 INNER_FEC=3/4 "
+               "set CLEAR DELIVERY_SYSTEM=DVBS FREQUENCY=2016000 SYMBOL_RATE=27500000 "
+               "INNER_FEC=3/4 "
                "MODULATION=QPSK INVERSION=AUTO TUNE",
                "poll reads=1 waited=0",
-               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
+               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF FREQUENCY SYMBOL_RATE",
                "get STAT_CNR STAT_SIGNAL_STRENGTH",
                "read snr",
                "read strength"};
     QTest::newRow("DVB-S2 8PSK 2/3 horizontal high band Port C")
         << 22000 << 12188 << 1 << 10600 << 3 << 110
         << QStringList{
-               "set CLEAR DELIVERY_SYSTEM=DVBS2",
                "voltage 18",
                "sleep 100",
                "diseqc E0 10 38 FB",
@@ -515,33 +554,29 @@ void TestLinuxDvb::tuneSequence_data()
                "burst A",
                "sleep 15",
                "tone on",
-               "event",
-               "no event",
-               "set DELIVERY_SYSTEM=DVBS2 FREQUENCY=1588000 SYMBOL_RATE=22000000 INNER_FEC=2/3 "
+               "set CLEAR DELIVERY_SYSTEM=DVBS2 FREQUENCY=1588000 SYMBOL_RATE=22000000 "
+               "INNER_FEC=2/3 "
                "MODULATION=8PSK INVERSION=AUTO PILOT=AUTO ROLLOFF=35 TUNE",
                "poll reads=1 waited=0",
-               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
+               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF FREQUENCY SYMBOL_RATE",
                "get STAT_CNR STAT_SIGNAL_STRENGTH",
                "read snr",
                "read strength"};
     QTest::newRow("C band below the LOF")
         << 27500 << 3900 << 1 << 5150 << 0 << 34
         << QStringList{
-               "set CLEAR DELIVERY_SYSTEM=DVBS",
                "voltage 18",
-               "event",
-               "no event",
-               "set DELIVERY_SYSTEM=DVBS FREQUENCY=1250000 SYMBOL_RATE=27500000 INNER_FEC=3/4 "
+               "set CLEAR DELIVERY_SYSTEM=DVBS FREQUENCY=1250000 SYMBOL_RATE=27500000 "
+               "INNER_FEC=3/4 "
                "MODULATION=QPSK INVERSION=AUTO TUNE",
                "poll reads=1 waited=0",
-               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
+               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF FREQUENCY SYMBOL_RATE",
                "get STAT_CNR STAT_SIGNAL_STRENGTH",
                "read snr",
                "read strength"};
     QTest::newRow("DVB-S2 QPSK 9/10 circular LNB Port A")
         << 30000 << 12380 << 0 << 10750 << 1 << 108
         << QStringList{
-               "set CLEAR DELIVERY_SYSTEM=DVBS2",
                "voltage 13",
                "sleep 100",
                "diseqc E0 10 38 F0",
@@ -550,26 +585,23 @@ void TestLinuxDvb::tuneSequence_data()
                "sleep 15",
                "burst A",
                "sleep 15",
-               "event",
-               "no event",
-               "set DELIVERY_SYSTEM=DVBS2 FREQUENCY=1630000 SYMBOL_RATE=30000000 INNER_FEC=9/10 "
+               "set CLEAR DELIVERY_SYSTEM=DVBS2 FREQUENCY=1630000 SYMBOL_RATE=30000000 "
+               "INNER_FEC=9/10 "
                "MODULATION=QPSK INVERSION=AUTO PILOT=AUTO ROLLOFF=35 TUNE",
                "poll reads=1 waited=0",
-               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
+               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF FREQUENCY SYMBOL_RATE",
                "get STAT_CNR STAT_SIGNAL_STRENGTH",
                "read snr",
                "read strength"};
     QTest::newRow("FEC auto, nothing locked before")
         << 27500 << 10971 << 1 << 9750 << 0 << 0
         << QStringList{
-               "set CLEAR DELIVERY_SYSTEM=DVBS",
                "voltage 18",
-               "event",
-               "no event",
-               "set DELIVERY_SYSTEM=DVBS FREQUENCY=1221000 SYMBOL_RATE=27500000 INNER_FEC=AUTO "
+               "set CLEAR DELIVERY_SYSTEM=DVBS FREQUENCY=1221000 SYMBOL_RATE=27500000 "
+               "INNER_FEC=AUTO "
                "MODULATION=QPSK INVERSION=AUTO TUNE",
                "poll reads=1 waited=0",
-               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
+               "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF FREQUENCY SYMBOL_RATE",
                "get STAT_CNR STAT_SIGNAL_STRENGTH",
                "read snr",
                "read strength"};
@@ -668,9 +700,9 @@ void TestLinuxDvb::switchingSendsOnlyChanges()
         o.io.journal.clear();
         o.receiver.tune(27500, step.lof == 9750 ? 11000 : 12000, step.polarization, step.lof);
         const qsizetype end =
-            o.io.journal.indexOf(QRegularExpression(QStringLiteral("^(no )?event$")));
-        QVERIFY2(end > 0, step.what);
-        QCOMPARE(o.io.journal.mid(1, end - 1), step.sec);
+            o.io.journal.indexOf(QRegularExpression(QStringLiteral("^set CLEAR .* TUNE$")));
+        QVERIFY2(end >= 0, step.what);
+        QCOMPARE(o.io.journal.mid(0, end), step.sec);
     }
 }
 
@@ -745,8 +777,8 @@ void TestLinuxDvb::readBack()
     });
     o.receiver.setFecCode(unsigned(code));
     QVERIFY(o.receiver.tune(27500, 11766, 0, 9750));
-    QVERIFY(o.io.journal.contains(
-        QStringLiteral("get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF")));
+    QVERIFY(o.io.journal.contains(QStringLiteral(
+        "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF FREQUENCY SYMBOL_RATE")));
     int q = -1, l = -1;
     o.receiver.query(q, l);
     QCOMPARE(q, quality);
@@ -794,21 +826,23 @@ void TestLinuxDvb::fecAutoTriesLastLockedFirst()
     o.receiver.setFecCode(0);
     QVERIFY(o.receiver.tune(27500, 11766, 0, 9750));
     // 27.5 MS/s waits 518 ms for lock on DVB-S before DVB-S2 gets its turn.
-    QCOMPARE(o.io.folded(),
-             (QStringList{
-                 "set CLEAR DELIVERY_SYSTEM=DVBS", "voltage 13", "no event",
-                 "set DELIVERY_SYSTEM=DVBS FREQUENCY=2016000 SYMBOL_RATE=27500000 "
-                 "INNER_FEC=AUTO MODULATION=QPSK INVERSION=AUTO TUNE",
-                 "poll reads=12 waited=518", "set CLEAR DELIVERY_SYSTEM=DVBS2", "no event",
-                 "set DELIVERY_SYSTEM=DVBS2 FREQUENCY=2016000 SYMBOL_RATE=27500000 "
-                 "INNER_FEC=AUTO MODULATION=QPSK INVERSION=AUTO PILOT=AUTO ROLLOFF=35 TUNE",
-                 "poll reads=1 waited=0", "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF",
-                 "get STAT_CNR STAT_SIGNAL_STRENGTH", "read snr", "read strength"}));
+    QCOMPARE(
+        o.io.folded(),
+        (QStringList{"voltage 13",
+                     "set CLEAR DELIVERY_SYSTEM=DVBS FREQUENCY=2016000 SYMBOL_RATE=27500000 "
+                     "INNER_FEC=AUTO MODULATION=QPSK INVERSION=AUTO TUNE",
+                     "poll reads=12 waited=518",
+                     "set CLEAR DELIVERY_SYSTEM=DVBS2 FREQUENCY=2016000 SYMBOL_RATE=27500000 "
+                     "INNER_FEC=AUTO MODULATION=QPSK INVERSION=AUTO PILOT=AUTO ROLLOFF=35 TUNE",
+                     "poll reads=1 waited=0",
+                     "get DELIVERY_SYSTEM MODULATION INNER_FEC PILOT ROLLOFF FREQUENCY SYMBOL_RATE",
+                     "get STAT_CNR STAT_SIGNAL_STRENGTH", "read snr", "read strength"}));
     o.io.journal.clear();
     QVERIFY(o.receiver.tune(27500, 11804, 0, 9750));
     const QStringList tunes = o.io.journal.filter(QStringLiteral("TUNE"));
     QCOMPARE(tunes.size(), 1);
-    QVERIFY(tunes[0].startsWith(QLatin1String("set DELIVERY_SYSTEM=DVBS2 FREQUENCY=2054000")));
+    QVERIFY(
+        tunes[0].startsWith(QLatin1String("set CLEAR DELIVERY_SYSTEM=DVBS2 FREQUENCY=2054000")));
 
     // An explicit DVB-S code on the same receiver stays DVB-S.
     o.io.journal.clear();
@@ -977,6 +1011,23 @@ void TestLinuxDvb::query()
     o.receiver.query(q, l);
     QCOMPARE(q, quality);
     QCOMPARE(l, level);
+    // The same moment through DW_QuerySignalEx: every status bit as the
+    // driver gave it, C/N where the carrier is there in dB, the level where
+    // the strength is in dBm, each marked by its own bit.
+    OrvantaSignalEx ex{};
+    ex.size = sizeof ex;
+    QCOMPARE(linuxdvb::querySignalEx(o.receiver, &ex), 1);
+    QCOMPARE(ex.lockFlags, unsigned(status));
+    QVERIFY(ex.valid & ORVANTA_VALID_LOCK_FLAGS);
+    const bool carrier = status & (FE_HAS_LOCK | FE_HAS_CARRIER);
+    const bool cnKnown = statistics && carrier && cnrScale == FE_SCALE_DECIBEL;
+    QCOMPARE((ex.valid & ORVANTA_VALID_CN) != 0, cnKnown);
+    if (cnKnown)
+        QCOMPARE(ex.cnDeciDb, int(cnr / 100));
+    const bool dbmKnown = statistics && strengthScale == FE_SCALE_DECIBEL;
+    QCOMPARE((ex.valid & ORVANTA_VALID_LEVEL_DBM) != 0, dbmKnown);
+    if (dbmKnown)
+        QCOMPARE(ex.levelDeciDbm, int(strength / 100));
 }
 
 void TestLinuxDvb::discovery()
@@ -1172,7 +1223,8 @@ void TestLinuxDvb::oldDriver()
         QCOMPARE(o.io.journal, QStringList{});
     } else {
         QCOMPARE(tunes.size(), 1);
-        QVERIFY2(tunes[0].startsWith("set DELIVERY_SYSTEM=" + tuned + " "), qPrintable(tunes[0]));
+        QVERIFY2(tunes[0].startsWith("set CLEAR DELIVERY_SYSTEM=" + tuned + " "),
+                 qPrintable(tunes[0]));
     }
 }
 
@@ -1229,6 +1281,10 @@ void TestLinuxDvb::builtLibraryThroughProgramLoader()
     // receiver of the machine running the tests is touched.
     const QByteArray previous = qgetenv("ORVANTA_DVB_FRONTEND");
     qputenv("ORVANTA_DVB_FRONTEND", "250,250");
+    // Whatever the library would remember goes to a folder of the test's.
+    QTemporaryDir state;
+    const QByteArray previousState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
     const QString dir = QStringLiteral(ORVANTA_BINARY_DIR "/linuxdvb");
     platform::setLibrarySearchDirs({dir});
     platform::LibraryHandle library = platform::loadLibrary(QStringLiteral("DWUSBAPI.dll"));
@@ -1303,6 +1359,10 @@ void TestLinuxDvb::builtLibraryThroughProgramLoader()
         qunsetenv("ORVANTA_DVB_FRONTEND");
     else
         qputenv("ORVANTA_DVB_FRONTEND", previous);
+    if (previousState.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", previousState);
 }
 
 ORVANTA_TEST(TestLinuxDvb)

@@ -228,27 +228,32 @@ void TestLive::json_data()
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("polarization");
     QTest::addColumn<int>("fecCode");
+    QTest::addColumn<QByteArray>("fec"); // the FEC list's entry as shown; empty: none
     QTest::addColumn<bool>("withFigures");
     QTest::addColumn<OrvantaSignalEx>("ex");
     QTest::addColumn<QByteArray>("tail"); // what follows the tuning object
 
     const OrvantaSignalEx none{};
-    QTest::newRow("meter only, signal") << 45 << 67 << 1 << 34 << false << none << QByteArray();
-    QTest::newRow("meter only, nothing") << 0 << -5 << 0 << 0 << false << none << QByteArray();
+    QTest::newRow("meter only, signal")
+        << 45 << 67 << 1 << 34 << QByteArray("DVB-S 3/4") << false << none << QByteArray();
+    QTest::newRow("meter only, nothing")
+        << 0 << -5 << 0 << 0 << QByteArray() << false << none << QByteArray();
     QTest::newRow("all figures")
-        << 45 << 67 << 1 << 111 << true << figures(kAllValid, kAllFlags, 94, -520, 2.5e-7, 12)
+        << 45 << 67 << 1 << 111 << QByteArray("DVB-S2 8PSK 3/4") << true
+        << figures(kAllValid, kAllFlags, 94, -520, 2.5e-7, 12)
         << QByteArray(",\"lockFlags\":{\"signal\":true,\"carrier\":true,\"viterbi\":true,"
                       "\"sync\":true,\"lock\":true},\"cnDb\":9.4,\"levelDbm\":-52.0,"
                       "\"ber\":2.5e-07,\"uncorrectedBlocks\":12");
     // Values without their validity bit are unknown, whatever they hold.
+    // The list's entry for 1/2 ends in a blank that the page must not show.
     QTest::newRow("flags only, no lock")
-        << 20 << 30 << 0 << 34 << true
+        << 20 << 30 << 0 << 12 << QByteArray("DVB-S 1/2") << true
         << figures(ORVANTA_VALID_LOCK_FLAGS, ORVANTA_LOCK_SIGNAL | ORVANTA_LOCK_CARRIER, 77, -600,
                    0.1, 3)
         << QByteArray(",\"lockFlags\":{\"signal\":true,\"carrier\":true,\"viterbi\":false,"
                       "\"sync\":false,\"lock\":false}");
     QTest::newRow("small negative C/N, BER not a number")
-        << 1 << 2 << 0 << 34 << true
+        << 1 << 2 << 0 << 101 << QByteArray("DVB-S2 QPSK 1/2") << true
         << figures(ORVANTA_VALID_CN | ORVANTA_VALID_BER, 0, -5, 0, std::nan(""), 0)
         << QByteArray(",\"cnDb\":-0.5");
 }
@@ -259,6 +264,7 @@ void TestLive::json()
     QFETCH(int, level);
     QFETCH(int, polarization);
     QFETCH(int, fecCode);
+    QFETCH(QByteArray, fec);
     QFETCH(bool, withFigures);
     QFETCH(OrvantaSignalEx, ex);
     QFETCH(QByteArray, tail);
@@ -278,17 +284,14 @@ void TestLive::json()
     const bool locked = withFigures && (ex.valid & ORVANTA_VALID_LOCK_FLAGS)
                             ? (ex.lockFlags & ORVANTA_LOCK_LOCK) != 0
                             : quality > 0;
-    const int entry = receiver::fecIndexForCode(std::uint8_t(fecCode));
-    const QByteArray fec =
-        entry < 0 ? QByteArray()
-                  : ",\"fec\":\"" + receiver::fecEntries().at(entry).trimmed().toUtf8() + '"';
     const QByteArray expected =
         "{\"tick\":3,\"time\":\"2023-11-14T22:13:20.123Z\",\"quality\":" +
         QByteArray::number(quality) + ",\"level\":" + QByteArray::number(level) +
         ",\"locked\":" + (locked ? "true" : "false") +
         ",\"tuning\":{\"frequencyMHz\":11766,\"polarization\":\"" + (polarization ? "H" : "V") +
-        "\",\"symbolRateKs\":27500,\"fecCode\":" + QByteArray::number(fecCode) + fec +
-        ",\"lofMHz\":10600}" + tail + "}";
+        "\",\"symbolRateKs\":27500,\"fecCode\":" + QByteArray::number(fecCode) +
+        (fec.isEmpty() ? QByteArray() : ",\"fec\":\"" + fec + '"') + ",\"lofMHz\":10600}" + tail +
+        "}";
     const QByteArray json = monitor::liveJson(r);
     QCOMPARE(json, expected);
     QJsonParseError error;

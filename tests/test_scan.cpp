@@ -78,7 +78,7 @@ private slots:
     void chartsButtonDuringScanShowsNewTitlesNoBars();
     void conversionErrorEndsScan_data();
     void conversionErrorEndsScan();
-    void secondPressWhileRunningIsIgnored();
+    void pressesWhileRunningAreIgnored();
     void satelliteChangeCannotReadPastTheList();
     void satelliteWithoutLines();
     void secondScanHoldsOnlyItsOwnBars();
@@ -239,12 +239,14 @@ void TestScan::averagedReadingsGoIntoTheLine()
     ProgramFixture f(oneSatellite({"11766,H,27500", "12000,V,27500"}));
     chooseSatellite(QStringLiteral("Test Sat"));
     Form1->CheckBox1->setChecked(true);
-    for (auto [q, l] : {std::pair{70, 10}, {71, 20}, {71, 31}, {0, 5}, {0, 5}, {2, 5}})
+    // Each of the three readings moves both means: none of them may be
+    // skipped or taken twice. Truncated: 217/3 and 61/3.
+    for (auto [q, l] : {std::pair{70, 10}, {71, 20}, {76, 31}, {0, 5}, {0, 5}, {2, 5}})
         f.sim.pushReading(q, l);
     Form1->SpeedButton3Click();
     QCOMPARE(
         reportLines(),
-        (QStringList{"Транспондер: 11766,H,27500   |Качество сигнала-70   |Уровень сигнала-20",
+        (QStringList{"Транспондер: 11766,H,27500   |Качество сигнала-72   |Уровень сигнала-20",
                      "Транспондер: 12000,V,27500   |Качество сигнала-0   |Уровень сигнала-5"}));
     QCOMPARE(Form2->Label9->text(), QStringLiteral("1"));
     QCOMPARE(barsOf(Form4->Series1), 1);
@@ -428,21 +430,23 @@ void TestScan::conversionErrorEndsScan()
     QVERIFY(!f.sim.journal().filter(QStringLiteral("TuneSatChannel")).isEmpty());
 }
 
-void TestScan::secondPressWhileRunningIsIgnored()
+void TestScan::pressesWhileRunningAreIgnored()
 {
     ProgramFixture f(oneSatellite({"10700,H,27500", "10800,V,27500"}));
     chooseSatellite(QStringLiteral("Test Sat"));
     f.sim.clearJournal();
-    bool pressed = false;
+    // Pressed at the first two message points: a refused press must leave the
+    // scan marked running, or the next one starts a scan inside this one.
+    int presses = 0;
     platform::setProcessMessagesHook([&] {
-        if (!pressed) {
-            pressed = true;
+        if (presses < 2) {
+            ++presses;
             QVERIFY(Form1->SpeedButton3->isEnabled());
             Form1->SpeedButton3->click();
         }
     });
     Form1->SpeedButton3Click();
-    QVERIFY(pressed);
+    QCOMPARE(presses, 2);
     QCOMPARE(f.sim.journal().filter(QStringLiteral("TuneSatChannel")).size(), 2);
     QCOMPARE(reportLines().size(), 2);
     // Once it ended the button works again.

@@ -1,12 +1,10 @@
 // The C entry points of the receiver library, over the real system: the six
 // operations and our optional status text. Nothing may escape as an
 // exception into the program.
-#include "devices/include/orvanta_receiver_ext.h"
-#include "devices/linuxdvb/receiver.h"
+#include "devices/linuxdvb/export_rules.h"
 #include "devices/linuxdvb/system_io.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -20,6 +18,7 @@ linuxdvb::Receiver &receiver()
     static linuxdvb::Receiver instance(io, [] {
         linuxdvb::Receiver::Options options;
         options.background = true;
+        options.settingsCachePath = linuxdvb::SettingsCache::defaultPath();
         return options;
     }());
     return instance;
@@ -63,10 +62,9 @@ EXPORT int DW_SetSatPatRate(unsigned char fecCode)
 
 EXPORT int DW_TuneSatChannel(int symbolRateKs, int *frequencyMHz, int polarization, int lofMHz)
 {
-    if (!frequencyMHz)
-        return 0;
     try {
-        return receiver().tune(symbolRateKs, *frequencyMHz, polarization, lofMHz) ? 1 : 0;
+        return linuxdvb::tuneSatChannel(receiver(), symbolRateKs, frequencyMHz, polarization,
+                                        lofMHz);
     } catch (...) {
         return 0;
     }
@@ -89,34 +87,11 @@ EXPORT int DW_QuerySignal(int *quality, int *level, int *)
 
 EXPORT int DW_QuerySignalEx(struct OrvantaSignalEx *out)
 {
-    if (!out || out->size < ORVANTA_SIGNAL_EX_V1_SIZE)
-        return 0;
-    const bool version2 = out->size >= ORVANTA_SIGNAL_EX_V2_SIZE;
-    linuxdvb::Receiver::RealFigures real;
     try {
-        real = receiver().queryReal();
+        return linuxdvb::querySignalEx(receiver(), out);
     } catch (...) {
-        real = {};
+        return 0;
     }
-    OrvantaSignalEx f{};
-    f.size = out->size;
-    f.version = version2 ? 2 : 1;
-    if (real.tuned) {
-        // The kernel's FE_HAS_* bits are ours, in the same order.
-        f.valid |= ORVANTA_VALID_LOCK_FLAGS;
-        f.lockFlags = real.status & 0x1Fu;
-        if (real.cnDeciDb) {
-            f.valid |= ORVANTA_VALID_CN;
-            f.cnDeciDb = *real.cnDeciDb;
-        }
-        if (real.levelDeciDbm) {
-            f.valid |= ORVANTA_VALID_LEVEL_DBM;
-            f.levelDeciDbm = *real.levelDeciDbm;
-        }
-    }
-    // A caller with the version 1 layout has nothing past it.
-    std::memcpy(out, &f, version2 ? ORVANTA_SIGNAL_EX_V2_SIZE : ORVANTA_SIGNAL_EX_V1_SIZE);
-    return 1;
 }
 
 EXPORT const char *DW_GetStatusText(void)

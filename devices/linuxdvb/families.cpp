@@ -8,40 +8,183 @@
 namespace linuxdvb {
 namespace {
 
-// clang-format off
 // Figures read in the kernel sources named in kernelFile:
-// - cx24116: cx24116_set_frontend polls its own lock for 50 x 10 ms inside the
-//   frontend thread (status reads wait for it), twice for DVB-S2 with
-//   PILOT_AUTO (the pilot is toggled); "if we are able to tune then generally
-//   it occurs within 100ms"; FEC_AUTO and ROLLOFF_AUTO refused for DVB-S2.
-// - ds3000: ts2020_set_params waits 4 x 20 ms and 80 ms, then
+// - cx24116: cx24116_set_frontend sends its commands, then polls its own lock
+//   for 50 x 10 ms inside the frontend thread (status reads wait for it),
+//   twice for DVB-S2 with PILOT_AUTO (the pilot is toggled); "if we are able
+//   to tune then generally it occurs within 100ms"; FEC_AUTO and ROLLOFF_AUTO
+//   refused for DVB-S2.
+// - ds3000: ts2020_set_params gates 6 x 20 ms and waits 80 ms, then
 //   ds3000_set_frontend polls 30 x 10 ms; status all-or-nothing (0xd1 & 7,
 //   0x0d & 0x8f); SNR in whole dB x 5240 (DVB-S) or x 3275 (DVB-S2).
-// - m88ds3103: no internal wait, software zigzag with min_delay_ms = 3000
-//   (m88ds3103_get_tune_settings), so a missed acquisition restarts every 3 s;
-//   status all-or-nothing; DVBv5 CNR only with VITERBI; strength from ts2022.
+// - m88ds3103: set_frontend programs the tuner and waits for nothing; the
+//   software zigzag (m88ds3103_get_tune_settings: min_delay_ms = 3000) runs
+//   it again every 3 s while unlocked; FE_CAN_RECOVER leaves a lost lock to
+//   the hardware; status all-or-nothing; DVBv5 CNR only with VITERBI;
+//   get_frontend reads modulation, FEC, pilot, roll-off and symbol rate.
+//   The M88RS6000 has its own tuner (m88rs6000t) that gives no DVBv5
+//   strength, so only what the frontend itself reports is shown.
+// - m88rs2000: the ts2020 gain; with dont_poll (bridges) the DVBv5 value is
+//   refreshed only by FE_READ_SIGNAL_STRENGTH, so that is what is read.
 // - stv0900: blind search (stv0900_search), lock -> CARRIER|VITERBI|SYNC|LOCK,
-//   nothing before; strength (dBm + 100) * 936, SNR (0.1 dB + 30) * 384.
+//   nothing before; get_frontend fills frequency and symbol rate; strength
+//   (dBm + 100) * 936, SNR (0.1 dB + 30) * 384.
 // - stv090x: cold search holding the frontend (stv090x_get_lock_tmg
 //   timeouts), CAR_LOCK reported as SIGNAL|CARRIER before the lock, failed
 //   searches repeated every 500 ms (DVBFE_ALGO_CUSTOM); strength
 //   (dBm + 100) * 65535 / 100, C/N * 65535 / 50 dB, only with a lock.
 // - stb0899: status and figures only after its search locked; C/N in 0.1 dB,
-//   strength in 0.1 dBm above -75 (DVB-S) or -95 dBm (DVB-S2).
-// - stv0299: DVB-S only, SIGNAL from the AGC, CARRIER, VITERBI, SYNC one by
-//   one, software zigzag over drift and inversion; relative figures only.
-const FamilyInfo kFamilies[] = {
-    //              name         kernel file                                      FE_GET_INFO names                                                     S2 auto status                     setup S2set quiet carrier retune blind finds snr                 level                   snr needs lock
-    {Family::Generic,   "generic",   "dvb_frontend.c",                             {},                                                                   true,  StatusStyle::Unknown,      0,    0,    0,    0,      0,     false, false, SnrScale::Relative, LevelScale::DbmV5,      false},
-    {Family::Cx24116,   "cx24116",   "cx24116.c",                                  {"Conexant CX24116"},                                                 false, StatusStyle::Early,        500,  1000, 150,  1000,   0,     false, false, SnrScale::Cx24116,  LevelScale::Relative,   false},
-    {Family::Ds3000,    "ds3000",    "ds3000.c, ts2020.c",                         {"Montage Technology DS3000"},                                        true,  StatusStyle::AllOrNothing, 460,  460,  0,    0,      0,     false, false, SnrScale::Ds3000,   LevelScale::TunerGain,  false},
-    {Family::M88ds3103, "m88ds3103", "m88ds3103.c, ts2020.c",                      {"Montage Technology M88DS3103", "Montage Technology M88RS6000"},     true,  StatusStyle::AllOrNothing, 160,  160,  0,    0,      3000,  false, false, SnrScale::TenthDb,  LevelScale::TunerGain,  true},
-    {Family::Stv0900,   "stv0900",   "stv0900_core.c, stv0900_sw.c",               {"STV0900 frontend"},                                                 true,  StatusStyle::AllOrNothing, 0,    0,    0,    0,      0,     true,  true , SnrScale::Stv0900,  LevelScale::Stv0900Dbm, true},
-    {Family::Stv090x,   "stv090x",   "stv090x.c",                                  {"STV090x Multistandard"},                                            true,  StatusStyle::Early,        0,    0,    100,  1000,   0,     false, true , SnrScale::Stv090x,  LevelScale::Stv090xDbm, true},
-    {Family::Stb0899,   "stb0899",   "stb0899_drv.c",                              {"STB0899 Multistandard"},                                            true,  StatusStyle::AllOrNothing, 0,    0,    0,    0,      0,     false, false, SnrScale::TenthDb,  LevelScale::Stb0899Dbm, true},
-    {Family::Stv0299,   "stv0299",   "stv0299.c",                                  {"ST STV0299 DVB-S"},                                                 true,  StatusStyle::Early,        0,    0,    150,  2000,   0,     false, false, SnrScale::Relative, LevelScale::Relative,   false},
+//   strength in 0.1 dBm above -75 (DVB-S) or -95 dBm (DVB-S2); get_frontend
+//   fills frequency and symbol rate.
+// - stv0299: DVB-S only, SIGNAL from the AGC (0xff - reg 0x18 > 10, which LNB
+//   noise can raise), CARRIER, VITERBI, SYNC one by one; software zigzag
+//   over drift and inversion, no FE_CAN_RECOVER, so a lost lock is searched
+//   again at once; get_frontend fills FEC, frequency (with the derotator
+//   offset) and symbol rate; relative figures only.
+// After a successful search the ST drivers' thread sleeps 60 s
+// (dvb_frontend_thread, DVBFE_ALGO_CUSTOM), and cx24116 and ds3000 tune only
+// when asked (DVBFE_ALGO_HW): none of them looks for a lost carrier again.
+constexpr FamilyInfo kM88ds3103 = {
+    .family = Family::M88ds3103,
+    .name = "m88ds3103",
+    .kernelFile = "m88ds3103.c, ts2020.c",
+    .frontendNames = {"Montage Technology M88DS3103"},
+    .status = StatusStyle::AllOrNothing,
+    .setupMs = 200,
+    .setupS2Ms = 200,
+    .acquisition = Acquisition::Linear,
+    .acquisitionBaseMs = 400,
+    .acquisitionPerMsMs = 14000,
+    .retuneMs = 3000,
+    .readsSymbolRate = true,
+    .snr = SnrScale::TenthDb,
+    .level = LevelScale::TunerGain,
+    .snrNeedsLock = true,
 };
-// clang-format on
+
+// The M88RS6000 is an m88ds3103 with a tuner of its own (m88rs6000t), which
+// gives no DVBv5 strength: the ts2022 gain mapping does not apply.
+constexpr FamilyInfo withOwnTuner(FamilyInfo f)
+{
+    f.family = Family::M88rs6000;
+    f.name = "m88rs6000";
+    f.kernelFile = "m88ds3103.c, m88rs6000t.c";
+    f.frontendNames[0] = "Montage Technology M88RS6000";
+    f.level = LevelScale::Relative;
+    return f;
+}
+
+const FamilyInfo kFamilies[] = {
+    {
+        .family = Family::Generic,
+        .name = "generic",
+        .kernelFile = "dvb_frontend.c",
+    },
+    {
+        .family = Family::Cx24116,
+        .name = "cx24116",
+        .kernelFile = "cx24116.c",
+        .frontendNames = {"Conexant CX24116"},
+        .fecAutoOnS2 = false,
+        .status = StatusStyle::Early,
+        .setupMs = 30,
+        .setupS2Ms = 30 + 500 + 30, // the second pilot pass starts here
+        .acquisition = Acquisition::Linear,
+        .acquisitionBaseMs = 300,
+        .acquisitionPerMsMs = 5000,
+        .quietMs = 150,
+        .snr = SnrScale::Cx24116,
+        .level = LevelScale::Relative,
+    },
+    {
+        .family = Family::Ds3000,
+        .name = "ds3000",
+        .kernelFile = "ds3000.c, ts2020.c",
+        .frontendNames = {"Montage Technology DS3000"},
+        .status = StatusStyle::AllOrNothing,
+        .setupMs = 200,
+        .setupS2Ms = 200,
+        .acquisition = Acquisition::Linear,
+        .acquisitionBaseMs = 300,
+        .acquisitionPerMsMs = 1000,
+        .snr = SnrScale::Ds3000,
+        .level = LevelScale::TunerGain,
+    },
+    kM88ds3103,
+    withOwnTuner(kM88ds3103),
+    {
+        .family = Family::M88rs2000,
+        .name = "m88rs2000",
+        .kernelFile = "m88rs2000.c, ts2020.c",
+        .frontendNames = {"M88RS2000"},
+        .status = StatusStyle::AllOrNothing,
+        .level = LevelScale::Relative,
+    },
+    {
+        .family = Family::Stv0900,
+        .name = "stv0900",
+        .kernelFile = "stv0900_core.c, stv0900_sw.c",
+        .frontendNames = {"STV0900 frontend"},
+        .status = StatusStyle::AllOrNothing,
+        .setupMs = 20,
+        .setupS2Ms = 20,
+        .acquisition = Acquisition::StBlind,
+        .findsSystem = true,
+        .readsFrequency = true,
+        .readsSymbolRate = true,
+        .snr = SnrScale::Stv0900,
+        .level = LevelScale::Stv0900Dbm,
+        .snrNeedsLock = true,
+    },
+    {
+        .family = Family::Stv090x,
+        .name = "stv090x",
+        .kernelFile = "stv090x.c",
+        .frontendNames = {"STV090x Multistandard"},
+        .status = StatusStyle::Early,
+        .setupMs = 20,
+        .setupS2Ms = 20,
+        .acquisition = Acquisition::StSearch,
+        .quietMs = 100,
+        .carrierMs = 1000,
+        .findsSystem = true,
+        .snr = SnrScale::Stv090x,
+        .level = LevelScale::Stv090xDbm,
+        .snrNeedsLock = true,
+    },
+    {
+        .family = Family::Stb0899,
+        .name = "stb0899",
+        .kernelFile = "stb0899_drv.c",
+        .frontendNames = {"STB0899 Multistandard"},
+        .status = StatusStyle::AllOrNothing,
+        .setupMs = 20,
+        .setupS2Ms = 20,
+        .acquisition = Acquisition::StSearch,
+        .readsFrequency = true,
+        .readsSymbolRate = true,
+        .snr = SnrScale::TenthDb,
+        .level = LevelScale::Stb0899Dbm,
+        .snrNeedsLock = true,
+    },
+    {
+        .family = Family::Stv0299,
+        .name = "stv0299",
+        .kernelFile = "stv0299.c",
+        .frontendNames = {"ST STV0299 DVB-S"},
+        .status = StatusStyle::Early,
+        .setupMs = 10,
+        .setupS2Ms = 10,
+        .acquisition = Acquisition::StSearch,
+        .quietMs = 150,
+        .carrierMs = 2000,
+        .searchesAfterLoss = true,
+        .readsFrequency = true,
+        .readsSymbolRate = true,
+        .snr = SnrScale::Relative,
+        .level = LevelScale::Relative,
+    },
+};
 
 constexpr int kLockMaxMs = 5000;
 constexpr int kCarrierMaxMs = 8000;
@@ -73,9 +216,10 @@ const FamilyInfo &familyInfo(Family family)
     return kFamilies[0];
 }
 
-int acquisitionMs(int symbolRateKs, bool blind)
+namespace {
+// stv090x_get_lock_tmg: DemodTimeout + FecTimeout by symbol rate.
+int stTimeoutMs(int symbolRateKs, bool blind)
 {
-    // stv090x_get_lock_tmg: DemodTimeout + FecTimeout by symbol rate.
     if (blind) {
         if (symbolRateKs <= 1500)
             return 1500 + 400;
@@ -95,17 +239,33 @@ int acquisitionMs(int symbolRateKs, bool blind)
         return 400 + 130;
     return 300 + 100;
 }
+} // namespace
+
+int acquisitionMs(const FamilyInfo &family, int symbolRateKs)
+{
+    const int ks = std::max(symbolRateKs, 1);
+    switch (family.acquisition) {
+    case Acquisition::StSearch:
+        return stTimeoutMs(ks, false);
+    case Acquisition::StBlind:
+        return stTimeoutMs(ks, true);
+    case Acquisition::Linear:
+        return family.acquisitionBaseMs +
+               static_cast<int>(static_cast<std::int64_t>(family.acquisitionPerMsMs) * 1000 / ks);
+    case Acquisition::Api:
+        break;
+    }
+    // Roughly six million symbols' worth of acquisition on top of 300 ms.
+    return 300 + static_cast<int>(std::min<std::int64_t>(6'000'000 / ks, kLockMaxMs));
+}
 
 int lockBoundMs(const FamilyInfo &family, std::uint32_t deliverySystem, int symbolRateKs)
 {
-    if (family.family == Family::Generic) {
-        // Roughly six million symbols' worth of acquisition on top of 300 ms.
-        if (symbolRateKs <= 0)
-            return kLockMaxMs;
-        return std::min(kLockMaxMs, 300 + 6'000'000 / symbolRateKs);
-    }
+    if (symbolRateKs <= 0)
+        return kLockMaxMs;
     const int setup = deliverySystem == SYS_DVBS2 ? family.setupS2Ms : family.setupMs;
-    int bound = setup + acquisitionMs(std::max(symbolRateKs, 1), family.blindSearch);
+    int bound = setup + acquisitionMs(family, symbolRateKs);
+    // Later than the driver's own restart the acquisition begins again.
     if (family.retuneMs > 0)
         bound = std::min(bound, family.retuneMs);
     return std::min(bound, kLockMaxMs);
@@ -132,8 +292,10 @@ std::optional<int> legacySnrMilliDb(SnrScale scale, std::uint16_t value,
         return static_cast<int>(value * 1000 / 4096);
     case SnrScale::Ds3000:
         if (deliverySystem == SYS_DVBS2) {
-            if (value == 0xFFFF) // no noise measured at all: above the table
-                return 20000;
+            // ds3000_read_snr: the noise register read 0; its own figure
+            // there is 19 dB (snr_value = 0x0013), the top of its table.
+            if (value == 0xFFFF)
+                return 19000;
             if (value > 19 * 3275) // negative dB stored in 16 bits
                 return 0;
             return value / 3275 * 1000;
@@ -184,17 +346,6 @@ int tunerGainPercent(std::int64_t gain)
     if (gain < -45000)
         return static_cast<int>(60 + (65000 + gain) * 3 / 2000);
     return static_cast<int>(std::min<std::int64_t>(99, 90 + (45000 + gain) / 5000));
-}
-
-int qualityFromMilliDb(std::int64_t cnrMilliDb)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(cnrMilliDb / 200, 0, 100));
-}
-
-int levelFromMilliDbm(std::int64_t levelMilliDbm)
-{
-    // Whole dB rounded down, so a weaker signal never reads higher.
-    return static_cast<int>(std::clamp<std::int64_t>(100'000 + levelMilliDbm, 0, 100'000) / 1000);
 }
 
 } // namespace linuxdvb

@@ -11,7 +11,18 @@
 
 namespace linuxdvb {
 
-enum class Family { Generic, Cx24116, Ds3000, M88ds3103, Stv0900, Stv090x, Stb0899, Stv0299 };
+enum class Family {
+    Generic,
+    Cx24116,
+    Ds3000,
+    M88ds3103,
+    M88rs6000,
+    M88rs2000,
+    Stv0900,
+    Stv090x,
+    Stb0899,
+    Stv0299
+};
 
 // How the status bits behave while no lock is there.
 enum class StatusStyle {
@@ -40,24 +51,40 @@ enum class LevelScale {
     Stb0899Dbm, // legacy strength = 0.1 dBm above -75 (DVB-S) or -95 dBm (DVB-S2), only locked
 };
 
+// Upper end of the time a demodulator needs to acquire a carrier once the
+// hardware has the tune.
+enum class Acquisition {
+    Api,      // nothing known: 300 ms plus six million symbols' time
+    StSearch, // the ST drivers' demodulator + FEC timeouts (stv090x_get_lock_tmg)
+    StBlind,  // the same for their blind search
+    Linear,   // baseMs + perMsMs / (symbol rate in MS/s)
+};
+
 struct FamilyInfo
 {
-    Family family;
-    const char *name;             // in logs
-    const char *kernelFile;       // where the figures below come from
-    const char *frontendNames[3]; // FE_GET_INFO names (prefixes) of the family
-    bool fecAutoOnS2;             // the driver accepts FEC_AUTO for DVB-S2
-    StatusStyle status;
-    int setupMs;      // the driver's own work inside a tune (DVB-S): tuner, internal polls
-    int setupS2Ms;    // the same for DVB-S2
-    int quietMs;      // Early: no signal or carrier this long after the tune -> nothing there
-    int carrierMs;    // extra wait while signal or carrier is reported without lock
-    int retuneMs;     // the driver restarts its acquisition this often (0: never)
-    bool blindSearch; // acquisition by the blind-search timeouts
-    bool findsSystem; // a DVB-S2 tune also finds DVB-S carriers (automatic search)
-    SnrScale snr;
-    LevelScale level;
-    bool snrNeedsLock; // the SNR reading means something only with a lock
+    Family family = Family::Generic;
+    const char *name = "generic";      // in logs
+    const char *kernelFile = "";       // where the figures below come from
+    const char *frontendNames[3] = {}; // FE_GET_INFO names (prefixes) of the family
+    bool fecAutoOnS2 = true;           // the driver accepts FEC_AUTO for DVB-S2
+    StatusStyle status = StatusStyle::Unknown;
+    int setupMs = 0;   // the driver's own work inside a tune before acquisition (DVB-S)
+    int setupS2Ms = 0; // the same for DVB-S2
+    Acquisition acquisition = Acquisition::Api;
+    int acquisitionBaseMs = 0;  // Linear
+    int acquisitionPerMsMs = 0; // Linear: ms at 1 MS/s on top of the base
+    int quietMs = 0;            // Early: no carrier this long after the tune -> nothing there
+    int carrierMs = 0;          // extra wait while a carrier is reported without lock
+    int retuneMs = 0;           // the driver restarts its acquisition this often (0: never)
+    bool findsSystem = false;   // a DVB-S2 tune also finds DVB-S carriers (automatic search)
+    // After a lost lock the driver searches again by itself within a second.
+    bool searchesAfterLoss = false;
+    // get_frontend reads where it found the carrier.
+    bool readsFrequency = false;
+    bool readsSymbolRate = false;
+    SnrScale snr = SnrScale::Relative;
+    LevelScale level = LevelScale::DbmV5;
+    bool snrNeedsLock = false; // the SNR reading means something only with a lock
 };
 
 const FamilyInfo &familyFor(const std::string &frontendName);
@@ -67,9 +94,9 @@ const FamilyInfo &familyInfo(Family family);
 int lockBoundMs(const FamilyInfo &family, std::uint32_t deliverySystem, int symbolRateKs);
 // The same while signal or carrier is reported without lock.
 int carrierBoundMs(const FamilyInfo &family, std::uint32_t deliverySystem, int symbolRateKs);
-// Time a demodulator needs to find and lock a carrier of this symbol rate:
-// the demodulator and FEC timeouts of the ST drivers' normal (or blind) search.
-int acquisitionMs(int symbolRateKs, bool blind);
+// Longest time the family's demodulator needs to acquire a carrier of this
+// symbol rate once the hardware has the tune.
+int acquisitionMs(const FamilyInfo &family, int symbolRateKs);
 
 // Carrier to noise in 0.001 dB from a legacy FE_READ_SNR value; nothing for a
 // scale without dB meaning.
@@ -81,9 +108,5 @@ std::optional<int> legacyLevelMilliDbm(LevelScale scale, std::uint16_t value,
                                        std::uint32_t deliverySystem);
 // The ts2020/ts2022 driver's own mapping of its tuner gain (0.001 dB) to 0..99.
 int tunerGainPercent(std::int64_t gainMilliDb);
-// Quality: 5 per dB of C/N, 20 dB and more read 100.
-int qualityFromMilliDb(std::int64_t cnrMilliDb);
-// Level: 100 + dBm, clamped to 0..100.
-int levelFromMilliDbm(std::int64_t levelMilliDbm);
 
 } // namespace linuxdvb

@@ -9,82 +9,106 @@
 #include <limits>
 
 namespace linuxdvb {
+namespace {
+
+Statistic statisticOf(const dtv_property &p)
+{
+    Statistic s;
+    if (p.u.st.len == 0)
+        return s;
+    if (p.u.st.stat[0].scale == FE_SCALE_DECIBEL) {
+        s.scale = Statistic::Scale::Decibel;
+        s.value = p.u.st.stat[0].svalue;
+    } else if (p.u.st.stat[0].scale == FE_SCALE_RELATIVE) {
+        s.scale = Statistic::Scale::Relative;
+        s.value = static_cast<std::int64_t>(std::min<std::uint64_t>(p.u.st.stat[0].uvalue, 0xFFFF));
+    }
+    return s;
+}
+
+} // namespace
 
 Receiver::Figures Receiver::readFigures(const Tuned &tuned, std::optional<unsigned> knownStatus,
                                         bool withStatistics)
 {
     Figures figures;
-    auto io = [&](unsigned long request, void *argument) {
-        const int rc = m_io.ioctl(tuned.fd, request, argument);
-        if (rc == -ENODEV)
-            figures.lost = true;
-        return rc;
-    };
-    unsigned status = 0;
     if (knownStatus) {
-        status = *knownStatus;
+        figures.status = *knownStatus;
     } else {
         fe_status_t s = FE_NONE;
-        if (io(FE_READ_STATUS, &s) >= 0)
-            status = static_cast<unsigned>(s);
+        const int rc = m_io.ioctl(tuned.fd, FE_READ_STATUS, &s);
+        if (rc == -ENODEV)
+            figures.lost = true;
         if (figures.lost)
             return figures;
+        figures.status = rc >= 0 ? static_cast<unsigned>(s) : 0u;
     }
-    figures.status = status;
-    const bool locked = status & FE_HAS_LOCK;
+    const bool locked = figures.status & FE_HAS_LOCK;
     if (!withStatistics) {
         figures.quality = locked && !tuned.mismatch ? 1 : 0;
         return figures;
     }
-    const FamilyInfo &family = tuned.family ? *tuned.family : familyInfo(Family::Generic);
     const std::int64_t start = m_io.monotonicMs();
-    Statistic cnr, strength;
-    if (family.level == LevelScale::DbmV5 || family.level == LevelScale::TunerGain) {
-        dtv_property properties[2] = {};
-        properties[0].cmd = DTV_STAT_CNR;
-        properties[1].cmd = DTV_STAT_SIGNAL_STRENGTH;
-        dtv_properties get{2, properties};
-        if (io(FE_GET_PROPERTY, &get) >= 0) {
-            auto convert = [](const dtv_property &p) {
-                Statistic s;
-                if (p.u.st.len == 0)
-                    return s;
-                if (p.u.st.stat[0].scale == FE_SCALE_DECIBEL) {
-                    s.scale = Statistic::Scale::Decibel;
-                    s.value = p.u.st.stat[0].svalue;
-                } else if (p.u.st.stat[0].scale == FE_SCALE_RELATIVE) {
-                    s.scale = Statistic::Scale::Relative;
-                    s.value = static_cast<std::int64_t>(
-                        std::min<std::uint64_t>(p.u.st.stat[0].uvalue, 0xFFFF));
-                }
-                return s;
-            };
-            cnr = convert(properties[0]);
-            strength = convert(properties[1]);
-        }
-    }
-    auto legacy = [&](unsigned long request) -> std::optional<std::uint16_t> {
-        std::uint16_t value = 0;
-        if (io(request, &value) < 0)
-            return std::nullopt;
-        return value;
-    };
+    const Statistics v5 = readV5Statistics(tuned, figures);
+    qualityInto(tuned, v5.cnr, figures);
+    levelInto(tuned, v5.strength, figures);
+    m_statisticsCostMs = static_cast<int>(
+        std::min<std::int64_t>(m_io.monotonicMs() - start, std::numeric_limits<int>::max()));
+    return figures;
+}
 
+Receiver::Statistics Receiver::readV5Statistics(const Tuned &tuned, Figures &figures)
+{
+    Statistics out;
+    const FamilyInfo &family = *tuned.family;
+    if (family.level != LevelScale::DbmV5 && family.level != LevelScale::TunerGain)
+        return out;
+    dtv_property properties[2] = {};
+    properties[0].cmd = DTV_STAT_CNR;
+    properties[1].cmd = DTV_STAT_SIGNAL_STRENGTH;
+    dtv_properties get{2, properties};
+    const int rc = m_io.ioctl(tuned.fd, FE_GET_PROPERTY, &get);
+    if (rc == -ENODEV)
+        figures.lost = true;
+    if (rc < 0)
+        return out;
+    out.cnr = statisticOf(properties[0]);
+    out.strength = statisticOf(properties[1]);
+    return out;
+}
+
+std::optional<std::uint16_t> Receiver::readLegacy(const Tuned &tuned, unsigned long request,
+                                                  Figures &figures)
+{
+    std::uint16_t value = 0;
+    const int rc = m_io.ioctl(tuned.fd, request, &value);
+    if (rc == -ENODEV)
+        figures.lost = true;
+    if (rc < 0)
+        return std::nullopt;
+    return value;
+}
+
+void Receiver::qualityInto(const Tuned &tuned, const Statistic &cnr, Figures &figures)
+{
+    const FamilyInfo &family = *tuned.family;
+    const bool locked = figures.status & FE_HAS_LOCK;
     // A receiver that tunes exactly the asked setting finds nothing when its
     // demodulator does not lock; FEC auto stays lenient.
-    const bool carrier = locked || (!tuned.explicitCode && (status & FE_HAS_CARRIER));
+    const bool carrier = locked || (!tuned.explicitCode && (figures.status & FE_HAS_CARRIER));
     if (carrier) {
         std::optional<int> quality = cnrPercent(cnr);
         if (cnr.scale == Statistic::Scale::Decibel)
             figures.cnDeciDb = static_cast<int>(cnr.value / 100);
         if (!quality && (!family.snrNeedsLock || locked)) {
-            if (const auto value = legacy(FE_READ_SNR)) {
+            if (const auto value = readLegacy(tuned, FE_READ_SNR, figures)) {
                 if (const auto milliDb =
                         legacySnrMilliDb(family.snr, *value, tuned.deliverySystem)) {
                     quality = qualityFromMilliDb(*milliDb);
                     figures.cnDeciDb = *milliDb / 100;
-                } else
+                } else {
                     quality = relativePercent(*value);
+                }
             }
         }
         figures.quality = quality.value_or(0);
@@ -94,12 +118,16 @@ Receiver::Figures Receiver::readFigures(const Tuned &tuned, std::optional<unsign
     }
     if (tuned.mismatch)
         figures.quality = 0;
+}
 
+void Receiver::levelInto(const Tuned &tuned, const Statistic &strength, Figures &figures)
+{
+    const FamilyInfo &family = *tuned.family;
     std::optional<int> level;
-    bool strengthRead = false;
     switch (family.level) {
     case LevelScale::TunerGain:
-        // The ts2020/ts2022 "strength" is the tuner's gain, refreshed every 2 s.
+        // The ts2020/ts2022 "strength" is the tuner's gain, refreshed every
+        // 2 s, no dBm.
         if (strength.scale == Statistic::Scale::Decibel)
             level = tunerGainPercent(strength.value);
         else
@@ -113,27 +141,24 @@ Receiver::Figures Receiver::readFigures(const Tuned &tuned, std::optional<unsign
     case LevelScale::Stv090xDbm:
     case LevelScale::Stv0900Dbm:
     case LevelScale::Stb0899Dbm:
-        strengthRead = true;
-        if (const auto value = legacy(FE_READ_SIGNAL_STRENGTH)) {
-            if (const auto milliDbm =
-                    legacyLevelMilliDbm(family.level, *value, tuned.deliverySystem)) {
-                level = levelFromMilliDbm(*milliDbm);
+        // These drivers' legacy strength is dBm in their own scale, or 0
+        // for "no figure"; nothing else is worth reading.
+        if (const auto value = readLegacy(tuned, FE_READ_SIGNAL_STRENGTH, figures)) {
+            const auto milliDbm = legacyLevelMilliDbm(family.level, *value, tuned.deliverySystem);
+            level = milliDbm ? levelFromMilliDbm(*milliDbm) : 0;
+            if (milliDbm)
                 figures.levelDeciDbm = *milliDbm / 100;
-            } else
-                level = 0;
         }
-        break;
+        figures.level = level.value_or(0);
+        return;
     case LevelScale::Relative:
         break;
     }
-    if (!level && !strengthRead) {
-        if (const auto value = legacy(FE_READ_SIGNAL_STRENGTH))
+    if (!level) {
+        if (const auto value = readLegacy(tuned, FE_READ_SIGNAL_STRENGTH, figures))
             level = relativePercent(*value);
     }
     figures.level = level.value_or(0);
-    m_statisticsCostMs = static_cast<int>(
-        std::min<std::int64_t>(m_io.monotonicMs() - start, std::numeric_limits<int>::max()));
-    return figures;
 }
 
 } // namespace linuxdvb

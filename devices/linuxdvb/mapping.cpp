@@ -1,5 +1,7 @@
 #include "devices/linuxdvb/mapping.h"
 
+#include "devices/include/orvanta_fec_codes.h"
+
 #include <linux/dvb/frontend.h>
 #include <sys/ioctl.h>
 
@@ -15,17 +17,28 @@ struct CodeEntry
     TuneSetting setting;
 };
 
+namespace fec = orvanta::fec;
+
 constexpr CodeEntry kCodes[] = {
-    {12, {SYS_DVBS, QPSK, FEC_1_2}},     {23, {SYS_DVBS, QPSK, FEC_2_3}},
-    {34, {SYS_DVBS, QPSK, FEC_3_4}},     {56, {SYS_DVBS, QPSK, FEC_5_6}},
-    {78, {SYS_DVBS, QPSK, FEC_7_8}},     {101, {SYS_DVBS2, QPSK, FEC_1_2}},
-    {102, {SYS_DVBS2, QPSK, FEC_3_5}},   {103, {SYS_DVBS2, QPSK, FEC_2_3}},
-    {104, {SYS_DVBS2, QPSK, FEC_3_4}},   {105, {SYS_DVBS2, QPSK, FEC_4_5}},
-    {106, {SYS_DVBS2, QPSK, FEC_5_6}},   {107, {SYS_DVBS2, QPSK, FEC_8_9}},
-    {108, {SYS_DVBS2, QPSK, FEC_9_10}},  {109, {SYS_DVBS2, PSK_8, FEC_3_5}},
-    {110, {SYS_DVBS2, PSK_8, FEC_2_3}},  {111, {SYS_DVBS2, PSK_8, FEC_3_4}},
-    {112, {SYS_DVBS2, PSK_8, FEC_5_6}},  {113, {SYS_DVBS2, PSK_8, FEC_8_9}},
-    {114, {SYS_DVBS2, PSK_8, FEC_9_10}},
+    {fec::S_1_2, {SYS_DVBS, QPSK, FEC_1_2}},
+    {fec::S_2_3, {SYS_DVBS, QPSK, FEC_2_3}},
+    {fec::S_3_4, {SYS_DVBS, QPSK, FEC_3_4}},
+    {fec::S_5_6, {SYS_DVBS, QPSK, FEC_5_6}},
+    {fec::S_7_8, {SYS_DVBS, QPSK, FEC_7_8}},
+    {fec::S2_Qpsk_1_2, {SYS_DVBS2, QPSK, FEC_1_2}},
+    {fec::S2_Qpsk_3_5, {SYS_DVBS2, QPSK, FEC_3_5}},
+    {fec::S2_Qpsk_2_3, {SYS_DVBS2, QPSK, FEC_2_3}},
+    {fec::S2_Qpsk_3_4, {SYS_DVBS2, QPSK, FEC_3_4}},
+    {fec::S2_Qpsk_4_5, {SYS_DVBS2, QPSK, FEC_4_5}},
+    {fec::S2_Qpsk_5_6, {SYS_DVBS2, QPSK, FEC_5_6}},
+    {fec::S2_Qpsk_8_9, {SYS_DVBS2, QPSK, FEC_8_9}},
+    {fec::S2_Qpsk_9_10, {SYS_DVBS2, QPSK, FEC_9_10}},
+    {fec::S2_8psk_3_5, {SYS_DVBS2, PSK_8, FEC_3_5}},
+    {fec::S2_8psk_2_3, {SYS_DVBS2, PSK_8, FEC_2_3}},
+    {fec::S2_8psk_3_4, {SYS_DVBS2, PSK_8, FEC_3_4}},
+    {fec::S2_8psk_5_6, {SYS_DVBS2, PSK_8, FEC_5_6}},
+    {fec::S2_8psk_8_9, {SYS_DVBS2, PSK_8, FEC_8_9}},
+    {fec::S2_8psk_9_10, {SYS_DVBS2, PSK_8, FEC_9_10}},
 };
 
 } // namespace
@@ -41,7 +54,16 @@ std::optional<TuneSetting> settingForCode(unsigned code)
 
 bool isKnownCode(unsigned code)
 {
-    return code == 0 || settingForCode(code).has_value();
+    return code == fec::Auto || settingForCode(code).has_value();
+}
+
+unsigned codeForSetting(const TuneSetting &setting)
+{
+    for (const CodeEntry &e : kCodes) {
+        if (sameSetting(e.setting, setting))
+            return e.code;
+    }
+    return fec::Auto;
 }
 
 TuneSetting autoSettingFor(std::uint32_t deliverySystem)
@@ -55,8 +77,13 @@ const std::vector<TuneSetting> &explicitS2Settings()
 {
     static const std::vector<TuneSetting> settings = [] {
         std::vector<TuneSetting> list;
+        // What real satellites carry most, by the rows of public transponder
+        // lists: 8PSK 2/3, 3/4, 5/6, 3/5 and QPSK 3/4, 2/3; the rest after.
         for (unsigned code :
-             {110u, 111u, 104u, 103u, 112u, 106u, 109u, 105u, 101u, 102u, 113u, 107u, 114u, 108u})
+             {fec::S2_8psk_2_3, fec::S2_8psk_3_4, fec::S2_8psk_5_6, fec::S2_8psk_3_5,
+              fec::S2_Qpsk_3_4, fec::S2_Qpsk_2_3, fec::S2_Qpsk_5_6, fec::S2_Qpsk_4_5,
+              fec::S2_Qpsk_1_2, fec::S2_Qpsk_3_5, fec::S2_8psk_8_9, fec::S2_Qpsk_8_9,
+              fec::S2_8psk_9_10, fec::S2_Qpsk_9_10})
             list.push_back(*settingForCode(code));
         return list;
     }();
@@ -76,6 +103,17 @@ std::uint8_t committedSwitchData(int port, bool horizontal, bool highBand)
                                      (highBand ? 1 : 0));
 }
 
+int qualityFromMilliDb(std::int64_t cnrMilliDb)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(cnrMilliDb / 200, 0, 100));
+}
+
+int levelFromMilliDbm(std::int64_t levelMilliDbm)
+{
+    // Whole dB rounded down, so a weaker signal never reads higher.
+    return static_cast<int>(std::clamp<std::int64_t>(100'000 + levelMilliDbm, 0, 100'000) / 1000);
+}
+
 int relativePercent(std::uint64_t value)
 {
     return static_cast<int>(std::min<std::uint64_t>(value, 0xFFFF) * 100 / 0xFFFF);
@@ -85,8 +123,7 @@ std::optional<int> cnrPercent(const Statistic &cnr)
 {
     switch (cnr.scale) {
     case Statistic::Scale::Decibel:
-        // 0.001 dB steps; 20 dB = 20000 -> 100.
-        return static_cast<int>(std::clamp<std::int64_t>(cnr.value / 200, 0, 100));
+        return qualityFromMilliDb(cnr.value);
     case Statistic::Scale::Relative:
         return relativePercent(static_cast<std::uint64_t>(std::max<std::int64_t>(cnr.value, 0)));
     case Statistic::Scale::NotAvailable:
@@ -99,10 +136,7 @@ std::optional<int> strengthPercent(const Statistic &strength)
 {
     switch (strength.scale) {
     case Statistic::Scale::Decibel:
-        // 0.001 dBm steps; whole dB rounded down, so a weaker signal never
-        // reads higher.
-        return static_cast<int>(std::clamp<std::int64_t>(100'000 + strength.value, 0, 100'000) /
-                                1000);
+        return levelFromMilliDbm(strength.value);
     case Statistic::Scale::Relative:
         return relativePercent(
             static_cast<std::uint64_t>(std::max<std::int64_t>(strength.value, 0)));

@@ -20,6 +20,8 @@ struct TuneSetting
 // auto) and for codes outside the table.
 std::optional<TuneSetting> settingForCode(unsigned code);
 bool isKnownCode(unsigned code);
+// The code of an explicit setting; 0 for a setting no code names.
+unsigned codeForSetting(const TuneSetting &setting);
 // What FEC auto tries on one delivery system.
 TuneSetting autoSettingFor(std::uint32_t deliverySystem);
 // Every explicit DVB-S2 setting, the most common first: what FEC auto steps
@@ -45,12 +47,16 @@ struct Statistic
     std::int64_t value = 0; // 0.001 dB (dBm for strength) or 0..65535
 };
 
+// The two numbers the program shows, from figures in real units. Quality: 5
+// per dB of C/N, 20 dB and more read 100, 0 dB and less 0. Level: 100 + dBm,
+// clamped to 0..100, so -100 dBm reads 0 and -35 dBm reads 65.
+int qualityFromMilliDb(std::int64_t cnrMilliDb);
+int levelFromMilliDbm(std::int64_t levelMilliDbm);
 // 0..65535 -> 0..100, truncated.
 int relativePercent(std::uint64_t value);
-// Carrier-to-noise: 20 dB and more read 100, 0 dB and less read 0, linear.
+// A DVBv5 statistic as quality or level: the rules above for dB, the
+// relative scale as a percentage.
 std::optional<int> cnrPercent(const Statistic &cnr);
-// Signal strength: 100 + dBm, clamped to 0..100, so -100 dBm reads 0 and
-// -35 dBm reads 65.
 std::optional<int> strengthPercent(const Statistic &strength);
 
 } // namespace linuxdvb

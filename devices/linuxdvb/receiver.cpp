@@ -108,7 +108,9 @@ Receiver::Receiver(Io &io) : Receiver(io, Options{})
 
 Receiver::Receiver(Io &io, const Options &options)
     : m_io(io), m_options(options), m_family(&familyInfo(Family::Generic))
-{}
+{
+    m_cache.setPath(options.settingsCachePath);
+}
 
 Receiver::~Receiver()
 {
@@ -390,7 +392,17 @@ Receiver::RealFigures Receiver::queryReal() const
     out.status = m_figures.status;
     out.cnDeciDb = m_figures.cnDeciDb;
     out.levelDeciDbm = m_figures.levelDeciDbm;
+    out.foundFrequencyKHz = m_tuned.foundFrequencyKHz;
+    out.foundSymbolRateBd = m_tuned.foundSymbolRateBd;
     return out;
+}
+
+std::optional<int> Receiver::foundFrequencyMHz() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_tuned.valid || m_lost || !m_tuned.foundFrequencyKHz)
+        return std::nullopt;
+    return (*m_tuned.foundFrequencyKHz + 500) / 1000;
 }
 
 void Receiver::refresh()
@@ -406,6 +418,7 @@ void Receiver::refresh()
     }
     const Figures figures = readFigures(tuned, std::nullopt, true);
     bool lost = false;
+    bool relockNow = false;
     {
         std::lock_guard lock(m_mutex);
         if (generation != m_generation)
@@ -418,11 +431,61 @@ void Receiver::refresh()
             m_troublePath.clear();
         } else {
             m_figures = figures;
+            relockNow = lockWatch(figures);
         }
     }
     if (lost)
         m_io.log(LogLevel::Info,
                  "the receiver was unplugged; it is looked for again at the next tune");
+    if (relockNow)
+        relock(generation, tuned);
+}
+
+// Whether the lock of the current tune is lost long enough that the driver,
+// which does not search again by itself, should be given the tune again:
+// once the family's acquisition time has passed, then at most every
+// relockEveryMs, and at once when the level climbs back from what it read
+// while the carrier was gone (the dish is back on it). Called with m_mutex
+// held.
+bool Receiver::lockWatch(const Figures &figures)
+{
+    if (figures.status & FE_HAS_LOCK) {
+        m_tuned.hadLock = true;
+        m_lockLostAt.reset();
+        m_levelWhileLost.reset();
+        return false;
+    }
+    if (!m_tuned.hadLock || m_tuned.relockEveryMs == 0)
+        return false;
+    const std::int64_t now = m_io.monotonicMs();
+    if (!m_lockLostAt)
+        m_lockLostAt = now;
+    // The ts2020/ts2022 gain is sampled every 2 s and may lag a retune, so
+    // it would restart an acquisition already under way.
+    const bool levelBack = m_tuned.family->level != LevelScale::TunerGain && m_levelWhileLost &&
+                           figures.level >= *m_levelWhileLost + kLevelBack;
+    m_levelWhileLost = std::min(m_levelWhileLost.value_or(figures.level), figures.level);
+    if (now - *m_lockLostAt < m_tuned.acquisitionMs)
+        return false;
+    if (m_lastRelockAt && now - *m_lastRelockAt < m_tuned.relockEveryMs &&
+        !(levelBack && now - *m_lastRelockAt >= kLostRefreshMs))
+        return false;
+    m_lastRelockAt = now;
+    m_levelWhileLost.reset();
+    return true;
+}
+
+void Receiver::relock(std::uint64_t generation, const Tuned &tuned)
+{
+    std::lock_guard device(m_deviceMutex);
+    {
+        std::lock_guard lock(m_mutex);
+        if (generation != m_generation || m_tuning || m_lost)
+            return;
+    }
+    const int rc = sendProperties(tuned.fd, tuned.properties);
+    m_io.log(LogLevel::Debug, std::string("the lock was lost; tuned again") +
+                                  (rc < 0 ? std::string(": ") + std::strerror(-rc) : ""));
 }
 
 void Receiver::markLost()
@@ -520,7 +583,12 @@ void Receiver::threadLoop()
         lock.unlock();
         refresh();
         lock.lock();
-        due = Clock::now() + std::chrono::milliseconds(m_options.refreshMs);
+        // Closer readings while a lock that was had is gone, so that its
+        // return shows soon.
+        const bool lockGone = m_tuned.hadLock && !(m_figures.status & FE_HAS_LOCK);
+        due = Clock::now() +
+              std::chrono::milliseconds(lockGone ? std::min(m_options.refreshMs, kLostRefreshMs)
+                                                 : m_options.refreshMs);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "devices/linuxdvb/families.h"
 #include "devices/linuxdvb/io.h"
 #include "devices/linuxdvb/mapping.h"
+#include "devices/linuxdvb/settings_cache.h"
 
 #include <linux/dvb/frontend.h>
 
@@ -37,6 +38,13 @@ constexpr int kRediscoverMs = 2000;
 // alone spends over 21 ms averaging its C/N); slower ones are left to the
 // background refresh.
 constexpr int kInlineStatisticsMs = 30;
+// While a lock that was had is gone, the thread reads this often, and tunes
+// again at most this often where the driver does not search by itself.
+constexpr int kLostRefreshMs = 200;
+constexpr int kRelockMinMs = 1000;
+// A level this much above its lowest while the lock is gone means the signal
+// is back.
+constexpr int kLevelBack = 6;
 
 // What keeps the receiver from working, for the user.
 enum class Trouble { None, NotFound, NoPermission, Busy, Unplugged };
@@ -49,6 +57,8 @@ struct ReadBack
     std::uint32_t innerFec = 0;
     std::uint32_t pilot = 0;
     std::uint32_t rolloff = 0;
+    std::uint32_t frequencyKHz = 0; // intermediate frequency
+    std::uint32_t symbolRate = 0;
 };
 
 class Receiver
@@ -61,6 +71,9 @@ public:
         bool background = false;
         int settleMs = 150;  // after a tune, before the thread's first reading
         int refreshMs = 500; // between the thread's readings
+        // File remembering, per transponder, the setting FEC auto locked;
+        // empty: nothing is remembered across runs.
+        std::string settingsCachePath;
     };
 
     explicit Receiver(Io &io);
@@ -86,8 +99,15 @@ public:
         unsigned status = 0;
         std::optional<int> cnDeciDb;
         std::optional<int> levelDeciDbm;
+        // Where the driver says it found the carrier: the frequency as a list
+        // writes it (LOF applied), and the symbol rate.
+        std::optional<int> foundFrequencyKHz;
+        std::optional<int> foundSymbolRateBd;
     };
     RealFigures queryReal() const;
+    // The found frequency of the last tune's lock, in MHz, where the driver
+    // reports it.
+    std::optional<int> foundFrequencyMHz() const;
     // One reading of status and statistics for the current tune, as the
     // background thread does it.
     void refresh();
@@ -127,6 +147,12 @@ private:
         std::uint32_t deliverySystem = SYS_UNDEFINED;
         bool explicitCode = false; // not FEC auto
         bool mismatch = false;     // the read-back contradicts an explicit code
+        bool hadLock = false;      // a lock was seen since the tune
+        int acquisitionMs = 0;     // the family's acquisition time for this tune
+        int relockEveryMs = 0;     // 0: the driver searches again by itself
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> properties; // the tune, again
+        std::optional<int> foundFrequencyKHz;
+        std::optional<int> foundSymbolRateBd;
     };
     struct Figures
     {
@@ -150,6 +176,17 @@ private:
         int quietMs; // 0: no early end
     };
     using PropertyList = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    // One tune as asked by the program.
+    struct Request
+    {
+        int symbolRateKs;
+        int frequencyMHz;
+        int polarization;
+        int lofMHz;
+        std::uint32_t ifKHz;
+        bool horizontal;
+        bool highBand;
+    };
 
     bool discoverAndOpen(const char *choice);
     std::vector<Candidate> discover();
@@ -160,16 +197,25 @@ private:
     void readLimits(const dvb_frontend_info &info);
     bool supports(std::uint32_t deliverySystem) const;
     bool setProperties(const PropertyList &properties);
-    std::vector<TuneSetting> attemptsForCode() const;
-    bool tuneOnce(const TuneSetting &setting, std::uint32_t ifKHz, std::uint32_t symbolRate,
-                  bool horizontal, bool highBand);
+    // FE_SET_PROPERTY of a list, on any thread.
+    int sendProperties(int fd, const PropertyList &properties);
+    std::vector<TuneSetting> attemptsForCode(const Request &request);
+    PropertyList tuneProperties(const TuneSetting &setting, const Request &request) const;
+    bool tuneOnce(const TuneSetting &setting, const Request &request);
+    std::optional<Request> check(int symbolRateKs, int frequencyMHz, int polarization, int lofMHz);
+    bool ensureOpen();
+    LockResult tryAttempts(const std::vector<TuneSetting> &attempts, const Request &request,
+                           TuneSetting &tried, bool &issued);
+    void remember(const TuneSetting &tried, const Request &request);
+    void noteFound(const ReadBack &back, const Request &request, Tuned &tuned) const;
+    void relock(std::uint64_t generation, const Tuned &tuned);
+    bool lockWatch(const Figures &figures);
     LockResult waitForLock(const WaitPlan &plan);
     WaitPlan planFor(const TuneSetting &setting, int symbolRateKs, bool stepping) const;
     std::optional<ReadBack> readBack();
     bool contradicts(const ReadBack &readBack) const;
     void applySec(bool horizontal, bool highBand);
     void sendSwitchCommand(bool horizontal, bool highBand, bool &delivered);
-    void drainEvents();
     void setTone(bool on);
     bool setVoltage(unsigned voltage);
     int call(int fd, unsigned long request, void *argument);
@@ -179,6 +225,16 @@ private:
     // figures. Any thread; never touches the receiver's own state.
     Figures readFigures(const Tuned &tuned, std::optional<unsigned> knownStatus,
                         bool withStatistics);
+    struct Statistics
+    {
+        Statistic cnr;
+        Statistic strength;
+    };
+    Statistics readV5Statistics(const Tuned &tuned, Figures &figures);
+    void qualityInto(const Tuned &tuned, const Statistic &cnr, Figures &figures);
+    void levelInto(const Tuned &tuned, const Statistic &strength, Figures &figures);
+    std::optional<std::uint16_t> readLegacy(const Tuned &tuned, unsigned long request,
+                                            Figures &figures);
     void closeFrontend();
     void markLost();
     void setTrouble(Trouble trouble, const std::string &path);
@@ -204,15 +260,23 @@ private:
     std::optional<bool> m_tone;
     std::optional<std::uint32_t> m_lastLockedSystem;
     std::optional<TuneSetting> m_lastLockedS2;
+    SettingsCache m_cache;
     std::string m_choice;
     std::optional<std::int64_t> m_lastDiscoveryMs;
     bool m_lostSeen = false; // the calling thread's copy of m_lost
 
+    // Held around a tune's start and the thread's retune, so that a retune
+    // never lands after a newer tune.
+    std::mutex m_deviceMutex;
     // Shared with the background thread.
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     Tuned m_tuned;
     Figures m_figures;
+    // The lost-lock watch of the current tune.
+    std::optional<std::int64_t> m_lockLostAt;
+    std::optional<std::int64_t> m_lastRelockAt;
+    std::optional<int> m_levelWhileLost; // the lowest level since the lock went
     std::uint64_t m_generation = 0;
     bool m_tuning = false;
     bool m_lost = false;

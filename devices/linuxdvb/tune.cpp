@@ -8,10 +8,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace linuxdvb {
 namespace {
-constexpr unsigned kSignalOrCarrier = FE_HAS_SIGNAL | FE_HAS_CARRIER;
+// A carrier shows as CARRIER (or more). SIGNAL alone says nothing: stv0299
+// and cx24116 take it from the AGC, which LNB noise can raise.
+constexpr unsigned kCarrierSeen = FE_HAS_CARRIER | FE_HAS_VITERBI;
 
 void *valueArgument(unsigned value)
 {
@@ -29,7 +33,7 @@ bool concreteFec(std::uint32_t fec)
 }
 } // namespace
 
-std::vector<TuneSetting> Receiver::attemptsForCode() const
+std::vector<TuneSetting> Receiver::attemptsForCode(const Request &request)
 {
     std::vector<TuneSetting> attempts;
     if (auto setting = settingForCode(m_fecCode)) {
@@ -42,8 +46,18 @@ std::vector<TuneSetting> Receiver::attemptsForCode() const
         attempts.push_back(autoSettingFor(SYS_DVBS2));
         return attempts;
     }
+    // What locked this transponder before comes first, then what locked last.
+    const auto cached =
+        m_cache.find(request.frequencyMHz, request.symbolRateKs, request.polarization);
+    std::optional<TuneSetting> firstS2 = m_lastLockedS2;
+    if (cached && cached->deliverySystem == SYS_DVBS2) {
+        if (const auto setting = settingForCode(cached->code))
+            firstS2 = *setting;
+    }
     std::vector<std::uint32_t> order;
-    if (m_lastLockedSystem)
+    if (cached)
+        order.push_back(cached->deliverySystem);
+    else if (m_lastLockedSystem)
         order.push_back(*m_lastLockedSystem);
     for (std::uint32_t s : {std::uint32_t(SYS_DVBS), std::uint32_t(SYS_DVBS2)}) {
         if (std::find(order.begin(), order.end(), s) == order.end())
@@ -55,11 +69,11 @@ std::vector<TuneSetting> Receiver::attemptsForCode() const
         if (s == SYS_DVBS2 && !m_family->fecAutoOnS2) {
             // The driver refuses FEC_AUTO for DVB-S2 inside its own thread, so
             // the tune would silently never lock: step through the settings,
-            // the one that locked last first.
-            if (m_lastLockedS2)
-                attempts.push_back(*m_lastLockedS2);
+            // the remembered one first.
+            if (firstS2)
+                attempts.push_back(*firstS2);
             for (const TuneSetting &t : explicitS2Settings()) {
-                if (!m_lastLockedS2 || !sameSetting(t, *m_lastLockedS2))
+                if (!firstS2 || !sameSetting(t, *firstS2))
                     attempts.push_back(t);
             }
         } else {
@@ -74,11 +88,15 @@ bool Receiver::tune(int symbolRateKs, int frequencyMHz, int polarization, int lo
     {
         // From here the background thread leaves the device alone and drops
         // whatever it was reading for the previous tune.
+        std::lock_guard device(m_deviceMutex);
         std::lock_guard lock(m_mutex);
         ++m_generation;
         m_tuning = true;
         m_tuned = {};
         m_figures = {};
+        m_lockLostAt.reset();
+        m_lastRelockAt.reset();
+        m_levelWhileLost.reset();
     }
     Tuned tuned;
     Figures figures;
@@ -95,8 +113,7 @@ bool Receiver::tune(int symbolRateKs, int frequencyMHz, int polarization, int lo
     return issued;
 }
 
-bool Receiver::tuneSteps(int symbolRateKs, int frequencyMHz, int polarization, int lofMHz,
-                         Tuned &tuned, Figures &figures)
+bool Receiver::ensureOpen()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -104,19 +121,24 @@ bool Receiver::tuneSteps(int symbolRateKs, int frequencyMHz, int polarization, i
     }
     if (m_lostSeen)
         closeFrontend();
-    if (!isOpen()) {
-        // A receiver plugged in after start-up, or again after an unplug.
-        const std::int64_t now = m_io.monotonicMs();
-        if (m_lastDiscoveryMs && now - *m_lastDiscoveryMs < kRediscoverMs)
-            return false;
-        m_lastDiscoveryMs = now;
-        const Trouble before = trouble();
-        if (!discoverAndOpen(m_choice.c_str())) {
-            if (before == Trouble::Unplugged && trouble() == Trouble::NotFound)
-                setTrouble(Trouble::Unplugged, "");
-            return false;
-        }
-    }
+    if (isOpen())
+        return true;
+    // A receiver plugged in after start-up, or again after an unplug.
+    const std::int64_t now = m_io.monotonicMs();
+    if (m_lastDiscoveryMs && now - *m_lastDiscoveryMs < kRediscoverMs)
+        return false;
+    m_lastDiscoveryMs = now;
+    const Trouble before = trouble();
+    if (discoverAndOpen(m_choice.c_str()))
+        return true;
+    if (before == Trouble::Unplugged && trouble() == Trouble::NotFound)
+        setTrouble(Trouble::Unplugged, "");
+    return false;
+}
+
+std::optional<Receiver::Request> Receiver::check(int symbolRateKs, int frequencyMHz,
+                                                 int polarization, int lofMHz)
+{
     const std::int64_t ifKHz =
         std::abs(static_cast<std::int64_t>(frequencyMHz) - static_cast<std::int64_t>(lofMHz)) *
         1000;
@@ -124,7 +146,7 @@ bool Receiver::tuneSteps(int symbolRateKs, int frequencyMHz, int polarization, i
         m_io.log(LogLevel::Debug, "IF " + std::to_string(ifKHz) + " kHz (" +
                                       std::to_string(frequencyMHz) + " MHz, LOF " +
                                       std::to_string(lofMHz) + ") outside the frontend's range");
-        return false;
+        return std::nullopt;
     }
     const std::int64_t symbolRate = static_cast<std::int64_t>(symbolRateKs) * 1000;
     const bool rateKnown = m_symbolRateMax > 0;
@@ -132,66 +154,49 @@ bool Receiver::tuneSteps(int symbolRateKs, int frequencyMHz, int polarization, i
         (rateKnown && (symbolRate < m_symbolRateMin || symbolRate > m_symbolRateMax))) {
         m_io.log(LogLevel::Debug, "symbol rate " + std::to_string(symbolRateKs) +
                                       " kS/s outside the frontend's range");
-        return false;
+        return std::nullopt;
     }
-    const std::vector<TuneSetting> attempts = attemptsForCode();
+    // The 22 kHz tone selects a universal LNB's high band, the one with LOF 10600.
+    return Request{
+        symbolRateKs,      frequencyMHz,   polarization, lofMHz, static_cast<std::uint32_t>(ifKHz),
+        polarization == 1, lofMHz == 10600};
+}
+
+bool Receiver::tuneSteps(int symbolRateKs, int frequencyMHz, int polarization, int lofMHz,
+                         Tuned &tuned, Figures &figures)
+{
+    if (!ensureOpen())
+        return false;
+    const auto request = check(symbolRateKs, frequencyMHz, polarization, lofMHz);
+    if (!request)
+        return false;
+    const std::vector<TuneSetting> attempts = attemptsForCode(*request);
     if (attempts.empty()) {
         m_io.log(LogLevel::Debug, "FEC code " + std::to_string(m_fecCode) +
                                       " needs a delivery system this frontend lacks");
         return false;
     }
-    const bool horizontal = polarization == 1;
-    // The 22 kHz tone selects a universal LNB's high band, the one with LOF 10600.
-    const bool highBand = lofMHz == 10600;
-    const bool several = attempts.size() > 1;
     bool issued = false;
-    LockResult result;
     TuneSetting tried{};
-    for (const TuneSetting &setting : attempts) {
-        if (!tuneOnce(setting, static_cast<std::uint32_t>(ifKHz),
-                      static_cast<std::uint32_t>(symbolRate), horizontal, highBand)) {
-            if (m_lostSeen)
-                return issued;
-            continue;
-        }
-        issued = true;
-        tried = setting;
-        const std::int64_t start = m_io.monotonicMs();
-        const bool stepping =
-            setting.deliverySystem == SYS_DVBS2 && !m_family->fecAutoOnS2 && m_fecCode == 0;
-        WaitPlan plan = planFor(setting, symbolRateKs, stepping);
-        // Waiting longer for a carrier is for the setting that should lock
-        // it; an earlier try of FEC auto only has to find out.
-        if (&setting != &attempts.back())
-            plan.carrierBoundMs = plan.boundMs;
-        result = waitForLock(plan);
-        if (result.lost)
-            return issued;
-        m_io.log(LogLevel::Debug, settingName(setting) + " IF " + std::to_string(ifKHz) +
-                                      " kHz SR " + std::to_string(symbolRateKs) + " kS/s: " +
-                                      (result.locked ? "locked" : "no lock") + " after " +
-                                      std::to_string(m_io.monotonicMs() - start) + " ms");
-        if (result.locked)
-            break;
-        // Neither signal nor carrier from a driver that reports them early:
-        // nothing is there, whatever the other settings.
-        if (several && m_family->status == StatusStyle::Early &&
-            !(result.status & kSignalOrCarrier))
-            break;
-    }
-    if (!issued)
-        return false;
+    const LockResult result = tryAttempts(attempts, *request, tried, issued);
+    if (!issued || result.lost)
+        return issued;
     tuned.valid = true;
     tuned.fd = m_fd;
     tuned.family = m_family;
     tuned.deliverySystem = tried.deliverySystem;
     tuned.explicitCode = settingForCode(m_fecCode).has_value();
+    tuned.hadLock = result.locked;
+    tuned.acquisitionMs = lockBoundMs(*m_family, tried.deliverySystem, symbolRateKs);
+    tuned.relockEveryMs =
+        m_family->searchesAfterLoss ? 0 : std::max(kRelockMinMs, tuned.acquisitionMs);
+    tuned.properties = tuneProperties(tried, *request);
     if (result.locked) {
-        m_lastLockedSystem = tried.deliverySystem;
-        if (tried.deliverySystem == SYS_DVBS2 && tried.innerFec != FEC_AUTO)
-            m_lastLockedS2 = tried;
-        if (const auto back = readBack())
+        remember(tried, *request);
+        if (const auto back = readBack()) {
             tuned.mismatch = tuned.explicitCode && contradicts(*back);
+            noteFound(*back, *request, tuned);
+        }
         if (m_lostSeen)
             return issued;
     }
@@ -204,19 +209,85 @@ bool Receiver::tuneSteps(int symbolRateKs, int frequencyMHz, int polarization, i
     return issued;
 }
 
-bool Receiver::tuneOnce(const TuneSetting &setting, std::uint32_t ifKHz, std::uint32_t symbolRate,
-                        bool horizontal, bool highBand)
+Receiver::LockResult Receiver::tryAttempts(const std::vector<TuneSetting> &attempts,
+                                           const Request &request, TuneSetting &tried, bool &issued)
 {
-    if (!setProperties({{DTV_CLEAR, 0}, {DTV_DELIVERY_SYSTEM, setting.deliverySystem}}))
-        return false;
-    applySec(horizontal, highBand);
-    if (m_lostSeen)
-        return false;
-    drainEvents();
+    const bool several = attempts.size() > 1;
+    LockResult result;
+    for (const TuneSetting &setting : attempts) {
+        if (!tuneOnce(setting, request)) {
+            if (m_lostSeen)
+                return {false, 0, true};
+            continue;
+        }
+        issued = true;
+        tried = setting;
+        const std::int64_t start = m_io.monotonicMs();
+        WaitPlan plan = planFor(setting, request.symbolRateKs,
+                                setting.deliverySystem == SYS_DVBS2 && !m_family->fecAutoOnS2 &&
+                                    m_fecCode == 0);
+        // Waiting longer for a carrier is for the setting that should lock
+        // it; an earlier try of FEC auto only has to find out.
+        if (&setting != &attempts.back())
+            plan.carrierBoundMs = plan.boundMs;
+        result = waitForLock(plan);
+        if (result.lost)
+            return result;
+        m_io.log(LogLevel::Debug, settingName(setting) + " IF " + std::to_string(request.ifKHz) +
+                                      " kHz SR " + std::to_string(request.symbolRateKs) +
+                                      " kS/s: " + (result.locked ? "locked" : "no lock") +
+                                      " after " + std::to_string(m_io.monotonicMs() - start) +
+                                      " ms");
+        if (result.locked)
+            break;
+        // No carrier from a driver that reports one early: nothing is there,
+        // whatever the other settings.
+        if (several && m_family->status == StatusStyle::Early && !(result.status & kCarrierSeen))
+            break;
+    }
+    return result;
+}
+
+void Receiver::remember(const TuneSetting &tried, const Request &request)
+{
+    m_lastLockedSystem = tried.deliverySystem;
+    if (tried.deliverySystem == SYS_DVBS2 && tried.innerFec != FEC_AUTO)
+        m_lastLockedS2 = tried;
+    if (m_fecCode != 0)
+        return;
+    unsigned code = 0;
+    if (tried.innerFec != FEC_AUTO)
+        code = codeForSetting(tried);
+    m_cache.store(request.frequencyMHz, request.symbolRateKs, request.polarization,
+                  {tried.deliverySystem, code});
+}
+
+void Receiver::noteFound(const ReadBack &back, const Request &request, Tuned &tuned) const
+{
+    if (m_family->readsFrequency && back.frequencyKHz > 0) {
+        // As a list writes it: above the LOF in Ku band, below it in C band.
+        const std::int64_t lofKHz = static_cast<std::int64_t>(request.lofMHz) * 1000;
+        const std::int64_t found = request.frequencyMHz >= request.lofMHz
+                                       ? lofKHz + back.frequencyKHz
+                                       : lofKHz - back.frequencyKHz;
+        if (found > 0 && found < std::numeric_limits<int>::max())
+            tuned.foundFrequencyKHz = static_cast<int>(found);
+    }
+    if (m_family->readsSymbolRate && back.symbolRate > 0 &&
+        back.symbolRate < static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+        tuned.foundSymbolRateBd = static_cast<int>(back.symbolRate);
+}
+
+Receiver::PropertyList Receiver::tuneProperties(const TuneSetting &setting,
+                                                const Request &request) const
+{
+    // One call: DTV_CLEAR leaves frequency and symbol rate 0 until the next
+    // ones come, which a reader in between would see.
     PropertyList properties = {
+        {DTV_CLEAR, 0},
         {DTV_DELIVERY_SYSTEM, setting.deliverySystem},
-        {DTV_FREQUENCY, ifKHz},
-        {DTV_SYMBOL_RATE, symbolRate},
+        {DTV_FREQUENCY, request.ifKHz},
+        {DTV_SYMBOL_RATE, static_cast<std::uint32_t>(request.symbolRateKs) * 1000},
         {DTV_INNER_FEC, setting.innerFec},
         {DTV_MODULATION, setting.modulation},
         {DTV_INVERSION, INVERSION_AUTO},
@@ -227,10 +298,19 @@ bool Receiver::tuneOnce(const TuneSetting &setting, std::uint32_t ifKHz, std::ui
         properties.push_back({DTV_ROLLOFF, ROLLOFF_35});
     }
     properties.push_back({DTV_TUNE, 0});
-    return setProperties(properties);
+    return properties;
 }
 
-bool Receiver::setProperties(const PropertyList &list)
+bool Receiver::tuneOnce(const TuneSetting &setting, const Request &request)
+{
+    // The frontend's event queue needs no draining: dtv_set_frontend empties it.
+    applySec(request.horizontal, request.highBand);
+    if (m_lostSeen)
+        return false;
+    return setProperties(tuneProperties(setting, request));
+}
+
+int Receiver::sendProperties(int fd, const PropertyList &list)
 {
     std::vector<dtv_property> properties(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -238,7 +318,16 @@ bool Receiver::setProperties(const PropertyList &list)
         properties[i].u.data = list[i].second;
     }
     dtv_properties set{static_cast<std::uint32_t>(properties.size()), properties.data()};
-    const int rc = call(m_fd, FE_SET_PROPERTY, &set);
+    return m_io.ioctl(fd, FE_SET_PROPERTY, &set);
+}
+
+bool Receiver::setProperties(const PropertyList &list)
+{
+    if (m_lostSeen)
+        return false;
+    const int rc = sendProperties(m_fd, list);
+    if (rc == -ENODEV)
+        markLost();
     if (rc < 0)
         m_io.log(LogLevel::Debug, std::string("FE_SET_PROPERTY failed: ") + std::strerror(-rc));
     return rc >= 0;
@@ -251,9 +340,8 @@ Receiver::WaitPlan Receiver::planFor(const TuneSetting &setting, int symbolRateK
                   carrierBoundMs(*m_family, setting.deliverySystem, symbolRateKs),
                   m_family->status == StatusStyle::Early ? m_family->quietMs : 0};
     if (stepping) {
-        // One of many settings: the driver's own attempt decides, and a
-        // carrier is there anyway when the wrong setting is tried.
-        plan.boundMs = m_family->setupS2Ms + m_family->quietMs;
+        // One of many settings: a carrier is there anyway when the wrong one
+        // is tried, so no longer than the right one could need.
         plan.carrierBoundMs = plan.boundMs;
     }
     return plan;
@@ -271,7 +359,7 @@ Receiver::LockResult Receiver::waitForLock(const WaitPlan &plan)
         if (bits & FE_HAS_LOCK)
             return {true, bits, false};
         const std::int64_t elapsed = m_io.monotonicMs() - start;
-        const bool someSignal = bits & kSignalOrCarrier;
+        const bool someSignal = bits & kCarrierSeen;
         if (plan.quietMs > 0 && !someSignal && elapsed >= plan.quietMs)
             return {false, bits, false};
         const int limit = someSignal ? plan.carrierBoundMs : plan.boundMs;
@@ -283,19 +371,22 @@ Receiver::LockResult Receiver::waitForLock(const WaitPlan &plan)
 
 std::optional<ReadBack> Receiver::readBack()
 {
-    dtv_property properties[5] = {};
-    const std::uint32_t commands[5] = {DTV_DELIVERY_SYSTEM, DTV_MODULATION, DTV_INNER_FEC,
-                                       DTV_PILOT, DTV_ROLLOFF};
-    for (int i = 0; i < 5; ++i)
+    constexpr std::uint32_t commands[] = {DTV_DELIVERY_SYSTEM, DTV_MODULATION, DTV_INNER_FEC,
+                                          DTV_PILOT,           DTV_ROLLOFF,    DTV_FREQUENCY,
+                                          DTV_SYMBOL_RATE};
+    constexpr std::uint32_t count = std::size(commands);
+    dtv_property properties[count] = {};
+    for (std::uint32_t i = 0; i < count; ++i)
         properties[i].cmd = commands[i];
-    dtv_properties get{5, properties};
+    dtv_properties get{count, properties};
     if (const int rc = call(m_fd, FE_GET_PROPERTY, &get); rc < 0) {
         m_io.log(LogLevel::Debug,
                  std::string("reading back the settings failed: ") + std::strerror(-rc));
         return std::nullopt;
     }
     ReadBack back{properties[0].u.data, properties[1].u.data, properties[2].u.data,
-                  properties[3].u.data, properties[4].u.data};
+                  properties[3].u.data, properties[4].u.data, properties[5].u.data,
+                  properties[6].u.data};
     const char *pilot = back.pilot == PILOT_ON ? "on" : back.pilot == PILOT_OFF ? "off" : "auto";
     const char *rolloff = back.rolloff == ROLLOFF_20   ? "0.20"
                           : back.rolloff == ROLLOFF_25 ? "0.25"
@@ -303,7 +394,9 @@ std::optional<ReadBack> Receiver::readBack()
                                                        : "auto";
     m_io.log(LogLevel::Debug, std::string("read back: ") + systemName(back.deliverySystem) + " " +
                                   modulationName(back.modulation) + " " + fecName(back.innerFec) +
-                                  ", pilot " + pilot + ", roll-off " + rolloff);
+                                  ", pilot " + pilot + ", roll-off " + rolloff + ", IF " +
+                                  std::to_string(back.frequencyKHz) + " kHz, SR " +
+                                  std::to_string(back.symbolRate));
     return back;
 }
 
@@ -366,18 +459,6 @@ void Receiver::sendSwitchCommand(bool horizontal, bool highBand, bool &delivered
     m_io.sleepMs(kDiseqcSettleMs);
     call(m_fd, FE_DISEQC_SEND_BURST, valueArgument(m_port % 2 == 1 ? SEC_MINI_A : SEC_MINI_B));
     m_io.sleepMs(kDiseqcSettleMs);
-}
-
-void Receiver::drainEvents()
-{
-    // Old events would otherwise sit in the frontend's queue; bounded in case
-    // a driver keeps reporting.
-    for (int i = 0; i < 64; ++i) {
-        dvb_frontend_event event{};
-        const int rc = call(m_fd, FE_GET_EVENT, &event);
-        if (rc < 0 && rc != -EOVERFLOW)
-            break;
-    }
 }
 
 void Receiver::setTone(bool on)

@@ -29,6 +29,23 @@ bool hasDvbS2(Personality p);
 // The name the driver reports in FE_GET_INFO.
 const char *frontendName(Personality p);
 
+// How long the demodulator behind a driver takes to acquire a carrier, from
+// the moment the hardware has the tune: the range the driver's own code
+// allows for (its loops, timeouts and retune period), in virtual ms.
+struct Range
+{
+    int loMs;
+    int hiMs;
+};
+Range acquisitionRange(Personality p, std::uint32_t system, std::uint32_t symbolRate);
+
+// Where in its range each tune's acquisition time lies.
+enum class Acquisition {
+    Drawn,   // uniformly drawn, from the kernel's seeded generator
+    Fastest, // the low end
+    Slowest, // the high end
+};
+
 // A carrier in the sky, as it arrives at the tuner.
 struct Carrier
 {
@@ -54,7 +71,15 @@ struct PlugOptions
     bool readOnlyOpenFails = false;
     // Cost of one statistics read in virtual ms; negative: the driver's own.
     int statisticsMs = -1;
+    Acquisition acquisition = Acquisition::Drawn;
+    // LNB noise alone raises SIGNAL where the driver takes it from the AGC
+    // (stv0299: 0xff - reg 0x18 > 10; cx24116's firmware signal bit).
+    bool signalOnNoise = false;
+    // cx24116 loaded with esno_snr=1: FE_READ_SNR in 0.1 dB Es/N0.
+    bool esnoSnr = false;
 };
+
+struct Frontend;
 
 class Kernel : public Io
 {
@@ -65,7 +90,11 @@ public:
     void plug(int adapter, int frontend, Personality personality, const PlugOptions &options = {});
     // Gone from /dev; descriptors still open get ENODEV from every ioctl.
     void unplug(int adapter, int frontend);
+    // The carriers now in the sky. A tuned frontend whose carrier goes loses
+    // its lock; when it comes back, only a driver that searches again by
+    // itself finds it before the next tune.
     void setSky(std::vector<Carrier> carriers);
+    void setSeed(unsigned seed);
     // Called (without any lock held) at the start of every statistics read,
     // in the reading thread: lets a test or benchmark block a read for real.
     void setStatisticsHook(std::function<void()> hook);
@@ -93,8 +122,6 @@ public:
     void log(LogLevel level, const std::string &text) override;
     std::vector<std::string> logs() const;
 
-    struct Frontend;
-
 private:
     struct Open
     {
@@ -102,7 +129,14 @@ private:
         bool readOnly;
     };
     int ioctlLocked(Open &open, unsigned long request, void *argument);
+    int getProperties(Frontend &fe, dtv_properties &properties);
+    int setProperties(Frontend &fe, const dtv_properties &properties);
+    int readLegacyStatistic(Frontend &fe, unsigned long request, std::uint16_t &out);
+    int sec(Frontend &fe, unsigned long request, void *argument);
+    void waitForThread(Frontend &fe);
     void startTune(Frontend &frontend);
+    void skyChanged(Frontend &frontend);
+    int drawAcquisition(const Frontend &frontend);
     void note(const std::string &line);
 
     mutable std::mutex m_mutex;
@@ -113,6 +147,7 @@ private:
     std::vector<std::string> m_journal;
     std::vector<std::string> m_logs;
     std::int64_t m_now = 1000;
+    unsigned m_seed = 1;
     int m_nextFd = 3;
     int m_statisticsReads = 0;
     int m_statusReads = 0;

@@ -1,0 +1,146 @@
+#pragma once
+// Inside the fake kernel: one frontend's state, and the description of the
+// driver behind it. A personality is one row of drivers.cpp; the kernel core
+// (fake_kernel.cpp) knows no driver by name.
+#include "devices/linuxdvb/fake/fake_kernel.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace linuxdvb::fake {
+
+constexpr unsigned kAllBits =
+    FE_HAS_SIGNAL | FE_HAS_CARRIER | FE_HAS_VITERBI | FE_HAS_SYNC | FE_HAS_LOCK;
+
+// A failed ST search is repeated this long after it ended (DVBFE_ALGO_CUSTOM).
+constexpr int kSearchAgainMs = 500;
+
+// What the hardware of a frontend is doing with its current tune.
+struct Hardware
+{
+    bool tuned = false;
+    std::int64_t tuneAt = 0;
+    std::uint32_t system = SYS_DVBS;
+    std::uint32_t frequency = 0;    // kHz, as asked
+    std::uint32_t symbolRate = 0;   // as asked
+    std::optional<Carrier> carrier; // the one in reach of the tune
+    bool lockable = false;          // the asked setting can lock that carrier
+    std::optional<std::int64_t> lockAt;
+    bool everLocked = false;
+    int acquisitionMs = 0;      // drawn for this tune
+    bool searchRepeats = false; // a failed search the frontend thread repeats
+    int searchMs = 0;
+    std::int64_t findingSearchAt = 0; // the repeated search that finds a returned carrier
+};
+
+struct Frontend;
+
+// What a driver's set_frontend (or search) does with a tune, worked out when
+// the hardware takes it.
+struct TuneOutcome
+{
+    std::optional<int> lockAfterMs; // nothing: never locks this tune
+    int holdMs = 0;                 // the frontend thread holds the frontend this long
+    bool searchRepeats = false;     // a failed search is repeated every searchMs + 500
+    int searchMs = 0;
+};
+
+// What a statistics read sees.
+struct Reading
+{
+    bool locked = false;
+    bool inReach = false; // a carrier is in reach of the tune
+    int cnrMilliDb = 0;
+    int levelMilliDbm = 0;
+    bool s2 = false;
+    std::int64_t tunerGain = 0;
+    bool esnoSnr = false;
+};
+
+struct Driver
+{
+    Personality personality;
+    const char *name;         // for test rows
+    const char *frontendName; // FE_GET_INFO
+    bool dvbS2 = true;
+    bool dss = false;
+    std::uint32_t symbolRateMin = 1'000'000;
+    int initMs = 50;     // the frontend thread's init at the first read-write open
+    int warmInitMs = 50; // at later opens (firmware already running)
+    // Acquisition: the range the driver's code allows, and what a tune does.
+    Range (*acquisition)(std::uint32_t system, int symbolRateKs);
+    TuneOutcome (*tune)(const Frontend &fe, int acquisitionMs);
+    // Refusal inside the frontend thread (the ioctl succeeds), or null.
+    const char *(*refusal)(const Frontend &fe) = nullptr;
+    // Which carriers a tune locks.
+    bool ignoresModcod = true;    // finds modulation and rate itself
+    bool findsSystem = false;     // any asked system finds both (stv090x)
+    bool findsSystemOnS2 = false; // a DVB-S2 tune also finds DVB-S (stv0900)
+    bool anySymbolRate = false;   // its search finds any rate around the point
+    // Status.
+    unsigned lockedStatus = kAllBits;   // bits with a lock (DVB-S)
+    unsigned lockedStatusS2 = kAllBits; // bits with a lock (DVB-S2)
+    bool carrierBeforeLock = false;     // SIGNAL|CARRIER while a carrier is in reach
+    bool signalFromAgc = false;         // LNB noise can raise SIGNAL (PlugOptions::signalOnNoise)
+    // After a lost lock: searches again by itself after this many ms (0: not
+    // before the next tune).
+    int researchAfterLossMs = 0;
+    // The software zigzag re-runs set_frontend this often while unlocked.
+    int zigzagMs = 0;
+    // get_frontend reads the hardware back.
+    bool readsModcod = false; // modulation, FEC, pilot, roll-off
+    bool readsFec = false;
+    bool readsFrequency = false;
+    bool readsSymbolRate = false;
+    // Statistics: legacy reads (nothing: the call is missing), DVBv5 C/N in
+    // dB, DVBv5 strength as the ts2020/ts2022 tuner gain.
+    std::optional<std::uint16_t> (*legacySnr)(const Reading &r);
+    std::optional<std::uint16_t> (*legacyStrength)(const Reading &r);
+    std::optional<std::int64_t> (*v5CnrMilliDb)(const Reading &r) = nullptr; // null: not filled
+    bool v5StrengthIsGain = false;
+    int snrReadMs = 2;
+    int strengthReadMs = 2;
+    // SEC costs and quirks.
+    int toneMs = 1;
+    int voltageMs = 1;
+    int diseqcFixedMs = 0;
+    int diseqcPerByteMs = 14;
+    bool burstCachedOnly = false;
+};
+
+const Driver &driverFor(Personality p);
+
+// ts2020_read_tuner_gain as a function of the level.
+std::int64_t tunerGain(Personality p, int levelMilliDbm);
+
+struct Frontend
+{
+    const Driver *driver;
+    PlugOptions options;
+    std::string path;
+    bool present = true;
+    int writers = 0;
+    bool everOpened = false;
+    std::int64_t busyUntil = 0; // the frontend thread holds the frontend
+
+    // The property cache (dtv_frontend_properties).
+    std::uint32_t system = SYS_DVBS;
+    std::uint32_t frequency = 0, symbolRate = 0, fec = FEC_AUTO, modulation = QPSK;
+    std::uint32_t pilot = PILOT_AUTO, rolloff = ROLLOFF_35;
+
+    Hardware hw;
+    int pendingEvents = 0;
+    std::int64_t gainSampleAt = 0;
+    std::int64_t gain = -90'000;
+
+    std::vector<std::uint32_t> systems() const;
+    bool locked(std::int64_t now) const { return hw.tuned && hw.lockAt && now >= *hw.lockAt; }
+    int levelAt() const;
+    void sampleGain(std::int64_t now);
+    unsigned status(std::int64_t now) const;
+    Reading reading(std::int64_t now) const;
+};
+
+} // namespace linuxdvb::fake
