@@ -14,7 +14,7 @@
 //   app/form1_network.cpp  the network page: page server start/stop, writePage,
 //                          publishLive
 //   app/form1_log.cpp      the signal log: SpeedButton6Click, LMDHiTimer2Timer
-//   app/form1_scan.cpp     the satellite scan: SpeedButton3Click
+//   app/form1_scan.cpp     the satellite scan: SpeedButton3Click and its steps
 //   app/form1_fec.cpp      the DVB-S2 FEC search: SpeedButton7Click
 //   app/form1_blind.cpp    opening the blind search window: SpeedButton4Click
 #include "devices/include/orvanta_receiver_ext.h"
@@ -37,6 +37,9 @@ class PageServer;
 } // namespace monitor
 namespace receiver {
 struct TuningFields;
+}
+namespace scan {
+class CaughtTable;
 }
 
 class TForm1 : public QWidget
@@ -116,6 +119,11 @@ private:
     void createMeterParts();   // sound clips
     void createNetworkParts(); // page server
     void destroyNetworkParts();
+
+    // Steps of the scan (app/form1_scan.cpp).
+    void prepareScanWindows(int lineCount);
+    void scanLine(int index, scan::CaughtTable &caught);
+    void drawCaughtBars(const scan::CaughtTable &caught);
 
     bool m_statusAnnounced = false;
 };

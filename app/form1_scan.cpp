@@ -38,6 +38,27 @@ void TForm1::SpeedButton3Click()
 
     scan::CaughtTable caught;
     CaughtCount = 0;
+    const int lineCount = ComboBox4->count();
+    prepareScanWindows(lineCount);
+
+    for (int i = 0; i < lineCount; ++i) {
+        if (scan::stopAsked(Form2->SpeedButton2))
+            break;
+        // Another satellite chosen meanwhile may have fewer lines.
+        if (i >= ComboBox4->count())
+            break;
+        scanLine(i, caught);
+    }
+
+    drawCaughtBars(caught);
+    Form4->SpeedButton1->show();
+    if (CheckBox4->isChecked())
+        Form4->show();
+    CaughtCount = caught.caught();
+}
+
+void TForm1::prepareScanWindows(int lineCount)
+{
     Form4->SpeedButton1->hide();
     Form4->Series1->clear();
     Form4->BarSeries1->clear();
@@ -50,7 +71,6 @@ void TForm1::SpeedButton3Click()
     Form4->Chart2->setTitleLines(mapTitle, onSatellite + QStringLiteral(" вторая часть"));
     Form4->Chart3->setTitleLines(mapTitle, onSatellite + QStringLiteral(" третья часть"));
 
-    const int lineCount = ComboBox4->count();
     Form2->Label6->setText(satellite);
     Form2->Label7->setText(QString::number(lineCount));
     Form2->Label8->setText(QStringLiteral("0"));
@@ -62,41 +82,40 @@ void TForm1::SpeedButton3Click()
     Form2->SpeedButton1->setEnabled(false);
     Form2->show();
     Form2->ListBox1->clear();
+}
 
-    for (int i = 0; i < lineCount; ++i) {
-        if (scan::stopAsked(Form2->SpeedButton2))
-            break;
-        // Another satellite chosen meanwhile may have fewer lines.
-        if (i >= ComboBox4->count())
-            break;
-        Form2->Label8->setText(QString::number(i + 1));
-        Form2->Label8->adjustSize();
+void TForm1::scanLine(int i, scan::CaughtTable &caught)
+{
+    Form2->Label8->setText(QString::number(i + 1));
+    Form2->Label8->adjustSize();
 
-        const QString line = ComboBox4->itemText(i);
-        // The line's FEC choice shows in the list even when a later field of
-        // the line does not convert.
-        int fecIndex = ComboBox6->currentIndex();
-        receiver::Tuning tuning;
-        try {
-            tuning = scan::scanLineTuning(line, fecIndex, ComboBox5->currentText(), Edit3->text());
-        } catch (...) {
-            ComboBox6->setCurrentIndex(fecIndex);
-            throw;
-        }
+    const QString line = ComboBox4->itemText(i);
+    // The line's FEC choice shows in the list even when a later field of the
+    // line does not convert.
+    int fecIndex = ComboBox6->currentIndex();
+    receiver::Tuning tuning;
+    try {
+        tuning = scan::scanLineTuning(line, fecIndex, ComboBox5->currentText(), Edit3->text());
+    } catch (...) {
         ComboBox6->setCurrentIndex(fecIndex);
-        TuneFecCode = tuning.fecCode;
-
-        const receiver::Reading reading = scan::measureScanPoint(
-            DeviceLibrary, tuning, [this] { return CheckBox1->isChecked(); });
-
-        if (scan::listedInReport(reading.quality, CheckBox2->isChecked()))
-            Form2->addLine(scan::resultLine(line, reading.quality, reading.level));
-        if (reading.quality > 0)
-            caught.add(QString::number(tuning.frequencyMHz), reading.quality);
-        Form2->Label9->setText(QString::number(caught.caught()));
-        Form2->Label9->adjustSize();
+        throw;
     }
+    ComboBox6->setCurrentIndex(fecIndex);
+    TuneFecCode = tuning.fecCode;
 
+    const receiver::Reading reading =
+        scan::measureScanPoint(DeviceLibrary, tuning, [this] { return CheckBox1->isChecked(); });
+
+    if (scan::listedInReport(reading.quality, CheckBox2->isChecked()))
+        Form2->addLine(scan::resultLine(line, reading.quality, reading.level));
+    if (reading.quality > 0)
+        caught.add(QString::number(tuning.frequencyMHz), reading.quality);
+    Form2->Label9->setText(QString::number(caught.caught()));
+    Form2->Label9->adjustSize();
+}
+
+void TForm1::drawCaughtBars(const scan::CaughtTable &caught)
+{
     const QList<scan::CaughtTable::Entry> &entries = caught.entries();
     const QList<scan::BarPlace> places = scan::barPlaces(int(entries.size()));
     scan::BarSeries *series[] = {Form4->Series1, Form4->BarSeries1, Form4->BarSeries2};
@@ -106,9 +125,4 @@ void TForm1::SpeedButton3Click()
         series[places[j].chart - 1]->addBar(places[j].x, e.quality, e.label,
                                             scan::barColour(e.quality));
     }
-
-    Form4->SpeedButton1->show();
-    if (CheckBox4->isChecked())
-        Form4->show();
-    CaughtCount = caught.caught();
 }

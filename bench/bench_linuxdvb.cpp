@@ -7,6 +7,7 @@
 // again after the carrier was gone. In real time: a query while the library's
 // own thread sits in a 400 ms statistics read.
 // Usage: bench_linuxdvb [tunes per figure, default 40]
+#include "devices/include/orvanta_fec_codes.h"
 #include "devices/linuxdvb/fake/fake_kernel.h"
 #include "devices/linuxdvb/receiver.h"
 
@@ -102,7 +103,7 @@ LockFigures lockTimes(Personality p, int tunes)
     kernel.plug(0, 0, p);
     Receiver receiver(kernel);
     receiver.init(nullptr);
-    receiver.setFecCode(s2 ? 110 : 34);
+    receiver.setFecCode(s2 ? orvanta::fec::S2_8psk_2_3 : orvanta::fec::S_3_4);
     LockFigures out;
     out.range = acquisitionRange(p, s2 ? SYS_DVBS2 : SYS_DVBS, 27'500'000);
     std::vector<double> costs, delays;
@@ -153,7 +154,7 @@ FecAuto cx24116FecAuto(std::uint32_t modulation, std::uint32_t fec, std::uint32_
         kernel.setSky({carrier});
         Receiver receiver(kernel, options);
         receiver.init(nullptr);
-        receiver.setFecCode(0);
+        receiver.setFecCode(orvanta::fec::Auto);
         const std::int64_t before = kernel.now();
         receiver.tune(27500, 12188, 1, 10600);
         int q = 0, l = 0;
@@ -178,7 +179,7 @@ Figure meterAfterLoss(Personality p, int rounds)
     kernel.setSky({carrier});
     Receiver receiver(kernel);
     receiver.init(nullptr);
-    receiver.setFecCode(34);
+    receiver.setFecCode(orvanta::fec::S_3_4);
     receiver.tune(27500, 11766, 0, 9750);
     std::vector<double> shown;
     unsigned phase = 1;
@@ -231,7 +232,7 @@ Figure queryDuringSlowRead(Personality p)
     options.refreshMs = 0;
     Receiver receiver(kernel, options);
     receiver.init(nullptr);
-    receiver.setFecCode(34);
+    receiver.setFecCode(orvanta::fec::S_3_4);
     receiver.tune(27500, 11766, 0, 9750);
     std::atomic<bool> inRead{false};
     kernel.setStatisticsHook([&] {
@@ -270,10 +271,10 @@ int main(int argc, char **argv)
     std::printf("%-18s %15s %15s %15s %15s\n", "personality", "34 quiet", "34 noise", "auto quiet",
                 "auto noise");
     for (Personality p : allPersonalities()) {
-        const Figure a = emptyPoint(p, 34, false, tunes);
-        const Figure b = emptyPoint(p, 34, true, tunes);
-        const Figure c = emptyPoint(p, 0, false, tunes);
-        const Figure d = emptyPoint(p, 0, true, tunes);
+        const Figure a = emptyPoint(p, orvanta::fec::S_3_4, false, tunes);
+        const Figure b = emptyPoint(p, orvanta::fec::S_3_4, true, tunes);
+        const Figure c = emptyPoint(p, orvanta::fec::Auto, false, tunes);
+        const Figure d = emptyPoint(p, orvanta::fec::Auto, true, tunes);
         std::printf("%-18s %7.0f / %5.0f %7.0f / %5.0f %7.0f / %5.0f %7.0f / %5.0f\n",
                     personalityName(p), a.mean, a.max, b.mean, b.max, c.mean, c.max, d.mean, d.max);
     }

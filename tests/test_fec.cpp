@@ -1,6 +1,7 @@
 #include "app/form1.h"
 #include "app/globals.h"
 #include "platform/wait.h"
+#include "scan/fecsearch.h"
 #include "scan/form6.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
@@ -67,6 +68,7 @@ private slots:
     void conversionError_data();
     void conversionError();
     void missingLibrary();
+    void searchWithoutWindows();
 };
 
 void TestFec::window()
@@ -302,4 +304,39 @@ void TestFec::missingLibrary()
 }
 
 ORVANTA_TEST(TestFec)
+// What a front end without windows calls: the same tries on a tuning of its
+// own, the main window's tuning and windows untouched.
+void TestFec::searchWithoutWindows()
+{
+    ProgramFixture f;
+    TuneFrequency = 1234;
+    TuneFecCode = 12;
+    for (int i = 0; i < 19; ++i)
+        f.sim.pushReading(i == 3 ? 55 : 0, 40 + i);
+    f.sim.clearJournal();
+    receiver::Tuning tuning;
+    tuning.frequencyMHz = 11766;
+    tuning.symbolRateKs = 27500;
+    tuning.polarization = 1;
+    tuning.lofMHz = 10600;
+    QStringList lines;
+    scan::searchFecSettings(DeviceLibrary, tuning,
+                            [&lines](const QString &line) { lines << line; });
+
+    QStringList expected, journal;
+    for (int i = 0; i < 19; ++i) {
+        expected << resultLine(i, 40 + i, i == 3 ? 55 : 0) + (i == 3 ? kMark : QString());
+        journal << QStringLiteral("SetSatPatRate %1").arg(kCodes[i])
+                << "TuneSatChannel 27500 11766 1 10600"
+                << "QuerySignal";
+    }
+    QCOMPARE(lines, expected);
+    QCOMPARE(f.sim.journal(), journal);
+    QCOMPARE(f.waits, QList<int>(19, 10000));
+    QCOMPARE(int(tuning.fecCode), 114);
+    QCOMPARE(TuneFrequency, 1234);
+    QCOMPARE(int(TuneFecCode), 12);
+    QVERIFY(!Form6.created());
+}
+
 #include "test_fec.moc"

@@ -1,4 +1,7 @@
+#include "platform/errors.h"
+#include "receiver/tuning.h"
 #include "scan/chart.h"
+#include "scan/scanmeasure.h"
 #include "scan/scanrules.h"
 #include "tests/support/testmain.h"
 
@@ -21,6 +24,10 @@ private slots:
     void caughtTableStopsAtItsEnd();
     void namesChartImages_data();
     void namesChartImages();
+    void tuningOfALine_data();
+    void tuningOfALine();
+    void lineThatDoesNotConvert_data();
+    void lineThatDoesNotConvert();
 };
 
 void TestScanRules::splitsCaughtOverCharts_data()
@@ -164,4 +171,86 @@ void TestScanRules::namesChartImages()
 }
 
 ORVANTA_TEST(TestScanRules)
+void TestScanRules::tuningOfALine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("fecIndexBefore");
+    QTest::addColumn<QString>("lnb");
+    QTest::addColumn<QString>("customLof");
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<int>("symbolRate");
+    QTest::addColumn<int>("polarization");
+    QTest::addColumn<int>("lof");
+    QTest::addColumn<int>("fecCode");
+    QTest::addColumn<int>("fecIndexAfter");
+    const QString linear = receiver::kLnbLinear;
+    QTest::newRow("DVB-S, high band")
+        << "11766,H,27500,34,DVB-S" << 0 << linear << "" << 11766 << 27500 << 1 << 10600 << 34 << 2;
+    QTest::newRow("S2 takes 8PSK")
+        << "12149,L,22000,23,S2" << 0 << linear << "" << 12149 << 22000 << 1 << 10600 << 110 << 14;
+    QTest::newRow("S2;QPSK takes QPSK") << "12149,R,22000,23,S2;QPSK" << 0 << linear << "" << 12149
+                                        << 22000 << 0 << 10600 << 103 << 7;
+    QTest::newRow("no FEC keeps the entry")
+        << "10719,V,27500" << 16 << linear << "" << 10719 << 27500 << 0 << 9750 << 112 << 16;
+    QTest::newRow("no entry yet sends 0")
+        << "10719,V,27500" << -1 << linear << "" << 10719 << 27500 << 0 << 9750 << 0 << -1;
+    QTest::newRow("C band") << "3880,X,27500,34,DVB-S" << 0 << linear << "" << 3880 << 27500 << 0
+                            << 5150 << 34 << 2;
+    QTest::newRow("circular LNB") << "11766,R,27500,78,DVB-S" << 0
+                                  << QString(receiver::kLnbCircular) << "" << 11766 << 27500 << 0
+                                  << 10750 << 78 << 4;
+    QTest::newRow("typed LOF") << "11766,H,27500,56,DVB-S" << 0 << QString(receiver::kLnbOther)
+                               << "10000" << 11766 << 27500 << 1 << 10000 << 56 << 3;
+}
+
+void TestScanRules::tuningOfALine()
+{
+    QFETCH(QString, line);
+    QFETCH(int, fecIndexBefore);
+    QFETCH(QString, lnb);
+    QFETCH(QString, customLof);
+    int fecIndex = fecIndexBefore;
+    const receiver::Tuning t = scan::scanLineTuning(line, fecIndex, lnb, customLof);
+    QTEST(t.frequencyMHz, "frequency");
+    QTEST(t.symbolRateKs, "symbolRate");
+    QTEST(t.polarization, "polarization");
+    QTEST(t.lofMHz, "lof");
+    QTEST(int(t.fecCode), "fecCode");
+    QTEST(fecIndex, "fecIndexAfter");
+}
+
+void TestScanRules::lineThatDoesNotConvert_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("customLof");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("fecIndexAfter");
+    // The frequency fails before the line's FEC is looked at; the symbol rate
+    // and the typed LOF after it.
+    QTest::newRow("frequency") << "abc,V,27500,23,S2"
+                               << ""
+                               << "'abc' is not a valid integer value" << 0;
+    QTest::newRow("symbol rate") << "10800,V,27 500,23,S2"
+                                 << ""
+                                 << "'27 500' is not a valid integer value" << 14;
+    QTest::newRow("typed LOF") << "10800,V,27500,23,S2"
+                               << "x"
+                               << "'x' is not a valid integer value" << 14;
+}
+
+void TestScanRules::lineThatDoesNotConvert()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, customLof);
+    QFETCH(QString, error);
+    int fecIndex = 0;
+    try {
+        scan::scanLineTuning(line, fecIndex, receiver::kLnbOther, customLof);
+        QFAIL("no conversion error");
+    } catch (const platform::ConvertError &e) {
+        QCOMPARE(e.message(), error);
+    }
+    QTEST(fecIndex, "fecIndexAfter");
+}
+
 #include "test_scanrules.moc"
