@@ -71,6 +71,33 @@ QByteArray csvTenths(const std::optional<OrvantaSignalEx> &f, unsigned bit, std:
     return QByteArray::number(v / 10.0, 'f', 1);
 }
 
+// One tick as a line of `format`: text for people, the live page's JSON, or
+// CSV under its header line.
+QByteArray plainLine(Format format, const monitor::LiveReading &live,
+                     const receiver::Tuning &tuning)
+{
+    const std::optional<OrvantaSignalEx> &figures = live.extended;
+    const bool locked = monitor::isLocked(live);
+    if (format == Format::Json)
+        return monitor::liveJson(live) + '\n';
+    if (format == Format::Csv)
+        return QDateTime::fromMSecsSinceEpoch(live.timeMs, Qt::UTC)
+                   .toString(Qt::ISODateWithMs)
+                   .toUtf8() +
+               ',' + QByteArray::number(live.tick) + ',' + QByteArray::number(live.quality) + ',' +
+               QByteArray::number(live.level) + ',' + (locked ? "1" : "0") + ',' +
+               csvTenths(figures, ORVANTA_VALID_CN, figures ? figures->cnDeciDb : 0) + ',' +
+               csvTenths(figures, ORVANTA_VALID_LEVEL_DBM, figures ? figures->levelDeciDbm : 0) +
+               '\n';
+    const QString state =
+        figures ? monitor::statusLineText(*figures, tuning.polarization, tuning.lofMHz)
+                : (locked ? QStringLiteral("LOCK") : QStringLiteral("NO LOCK"));
+    return (plainTime() + QStringLiteral("  L %1  Q %2   ").arg(live.level).arg(live.quality) +
+            state)
+               .toUtf8() +
+           '\n';
+}
+
 } // namespace
 
 int runMeter(const Options &o)
@@ -179,27 +206,8 @@ int runMeter(const Options &o)
                         write("\a");
                 }
                 break;
-            case Format::Text:
-                write((plainTime() + QStringLiteral("  L %1  Q %2   ").arg(r.level).arg(r.quality) +
-                       (figures
-                            ? monitor::statusLineText(*figures, tuning.polarization, tuning.lofMHz)
-                            : (locked ? QStringLiteral("LOCK") : QStringLiteral("NO LOCK"))))
-                          .toUtf8() +
-                      '\n');
-                break;
-            case Format::Json:
-                write(monitor::liveJson(live) + '\n');
-                break;
-            case Format::Csv:
-                write(QDateTime::fromMSecsSinceEpoch(live.timeMs, Qt::UTC)
-                          .toString(Qt::ISODateWithMs)
-                          .toUtf8() +
-                      ',' + QByteArray::number(tick) + ',' + QByteArray::number(r.quality) + ',' +
-                      QByteArray::number(r.level) + ',' + (locked ? "1" : "0") + ',' +
-                      csvTenths(figures, ORVANTA_VALID_CN, figures ? figures->cnDeciDb : 0) + ',' +
-                      csvTenths(figures, ORVANTA_VALID_LEVEL_DBM,
-                                figures ? figures->levelDeciDbm : 0) +
-                      '\n');
+            default:
+                write(plainLine(format, live, tuning));
                 break;
             }
             nextTick = now() + kTickMs;

@@ -74,7 +74,7 @@ struct Run
 // once that many lines came out (the meter runs until it is told to end), or
 // once the receiver's journal holds `untilCalls` calls.
 Run runCli(const QStringList &args, const QString &workdir, int untilLines = 0,
-           int signal = SIGTERM, int untilCalls = 0)
+           int signal = SIGTERM, int untilCalls = 0, int presses = 1, const QString &tuneMs = {})
 {
     QTemporaryDir tmp;
     const QString journal = tmp.filePath(QStringLiteral("journal.txt"));
@@ -82,6 +82,8 @@ Run runCli(const QStringList &args, const QString &workdir, int untilLines = 0,
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVANTA_CLI_TIME_DIVISOR"), QStringLiteral("1000"));
     env.insert(QStringLiteral("ORVANTA_SIM_JOURNAL"), journal);
+    if (!tuneMs.isEmpty())
+        env.insert(QStringLiteral("ORVANTA_SIM_TUNE_MS"), tuneMs);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(workdir);
     p.start(kCli, args);
@@ -102,7 +104,11 @@ Run runCli(const QStringList &args, const QString &workdir, int untilLines = 0,
         }
         while (calls() < untilCalls && !deadline.hasExpired() && p.state() == QProcess::Running)
             QThread::msleep(10);
-        ::kill(pid_t(p.processId()), signal);
+        for (int i = 0; i < presses; ++i) {
+            if (i > 0)
+                QThread::msleep(50);
+            ::kill(pid_t(p.processId()), signal);
+        }
     }
     if (!p.waitForFinished(30000))
         p.kill();
@@ -311,6 +317,8 @@ private slots:
     void serveAnswersOverLoopback();
     void signalReleasesReceiver_data();
     void signalReleasesReceiver();
+    void secondCtrlCEndsAtOnce_data();
+    void secondCtrlCEndsAtOnce();
     void logAppendsLines();
     void scanSaveMatchesWindow_data();
     void scanSaveMatchesWindow();
@@ -624,6 +632,34 @@ void TestCli::signalReleasesReceiver()
     QCOMPARE(r.journal.last(), QStringLiteral("ReleaseDevCtl"));
     QCOMPARE(r.journal.count(QStringLiteral("ReleaseDevCtl")), 1);
     QVERIFY2(r.err.isEmpty(), r.err.constData());
+}
+
+void TestCli::secondCtrlCEndsAtOnce_data()
+{
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<bool>("released");
+    QTest::newRow("once: the tune ends, then the receiver is released") << 1 << true;
+    QTest::newRow("twice: at once") << 2 << false;
+}
+
+void TestCli::secondCtrlCEndsAtOnce()
+{
+    QFETCH(int, presses);
+    QFETCH(bool, released);
+    ProgramFixture f(demoLists());
+    // Caught inside a tune that takes 1.5 s: InitDevCtl, SetSatPatRate,
+    // TuneSatChannel are in the journal.
+    const Run r = runCli({QStringLiteral("meter"), QStringLiteral("--demo"),
+                          QStringLiteral("--workdir"), f.path(QString()),
+                          QStringLiteral("--transponder"), QStringLiteral("10773,H,22000,56,DVB-S"),
+                          QStringLiteral("--format"), QStringLiteral("text")},
+                         f.path(QString()), 0, SIGINT, 3, presses, QStringLiteral("1500"));
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QCOMPARE(r.exitCode, 130);
+    QCOMPARE(r.journal.value(2).section(QLatin1Char(' '), 0, 0), QStringLiteral("TuneSatChannel"));
+    QCOMPARE(r.journal.contains(QStringLiteral("ReleaseDevCtl")), released);
+    // Ended by the first press, the lock's query never ran and no line came.
+    QVERIFY(r.out.isEmpty());
 }
 
 void TestCli::logAppendsLines()

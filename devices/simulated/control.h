@@ -9,6 +9,7 @@ extern "C" {
 // 100 000 lines are kept. The text stays valid until the next control call.
 // With the environment variable ORVANTA_SIM_JOURNAL naming a file, every line
 // is also appended there as it happens (tests of a program run as a process).
+// ORVANTA_SIM_TUNE_MS makes every tune take that long after it is journaled.
 const char *Sim_Journal(void);
 void Sim_ClearJournal(void);
 // 0 stops journaling (long benchmarks), anything else resumes it.

@@ -8,6 +8,7 @@
 #include "devices/simulated/control.h"
 #include "devices/simulated/sky.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -187,7 +189,31 @@ EXPORT int DW_SetSatPatRate(unsigned char code)
 #endif
 
 #ifndef SIM_WITHOUT_TuneSatChannel
+// A settle time for each tune, as a real receiver takes one: ORVANTA_SIM_TUNE_MS
+// (none by default). Tests of a program run as a process use it to catch it
+// inside a receiver call.
+static int tuneSettleMs()
+{
+    static const int ms = [] {
+        const char *text = std::getenv("ORVANTA_SIM_TUNE_MS");
+        return text ? std::atoi(text) : 0;
+    }();
+    return ms;
+}
+
+static int tuneNow(int symbolRateKs, int *frequencyMHz, int polarization, int lofMHz);
+
 EXPORT int DW_TuneSatChannel(int symbolRateKs, int *frequencyMHz, int polarization, int lofMHz)
+{
+    const int result = tuneNow(symbolRateKs, frequencyMHz, polarization, lofMHz);
+    // The whole time even when a signal comes meanwhile, as a receiver's own
+    // wait does.
+    if (const int ms = tuneSettleMs(); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return result;
+}
+
+static int tuneNow(int symbolRateKs, int *frequencyMHz, int polarization, int lofMHz)
 {
     State &s = state();
     std::lock_guard lock(s.mutex);
