@@ -262,7 +262,9 @@ int runFec(const Options &o)
     receiver::Tuning tuning;
     receiver::readTuningParameters(tuning, t.frequency, t.symbolRate, t.polarizationIndex);
     receiver::tuneLofAndDiseqc(rx.handle(), t.fields, tuning);
-    scan::searchFecSettings(rx.handle(), tuning, out);
+    const QList<scan::FecTry> tries = scan::searchFecSettings(rx.handle(), tuning, out);
+    for (const QString &line : scan::fecSummaryLines(tries))
+        out(line);
     return 0;
 }
 

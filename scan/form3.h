@@ -52,6 +52,10 @@ public:
     // them at most about 30 times a second.
     void flushDisplay();
 
+    // Every found point's line in the list's own form, as a save without
+    // "Найденные значения" writes them.
+    const QStringList &pointLines() const { return m_pointLines; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
