@@ -128,6 +128,9 @@ void BarChart::build()
     c->setPlotAreaBackgroundVisible(false);
     c->setTitleBrush(QColor(0, 0, 255));
     c->setTitleFont(arialPx(11, true));
+    // A title set before the chart was first needed went to the view's
+    // stand-in chart, which is dropped below.
+    c->setTitle(titleHtml());
     c->setAnimationOptions(QChart::NoAnimation);
 
     m_stack = new QStackedBarSeries;
@@ -189,8 +192,16 @@ void BarChart::build()
 void BarChart::setTitleLines(const QString &first, const QString &second)
 {
     m_titleLines = {first, second};
+    chart()->setTitle(titleHtml());
+}
+
+QString BarChart::titleHtml() const
+{
+    if (m_titleLines.size() != 2)
+        return QString();
     // The title is rich text: names are escaped, and "<br>" breaks the line.
-    chart()->setTitle(first.toHtmlEscaped() + QStringLiteral("<br>") + second.toHtmlEscaped());
+    return m_titleLines[0].toHtmlEscaped() + QStringLiteral("<br>") +
+           m_titleLines[1].toHtmlEscaped();
 }
 
 void BarChart::rebuild()

@@ -66,6 +66,7 @@ public:
     // The title, drawn as two lines.
     void setTitleLines(const QString &first, const QString &second);
     QStringList titleLines() const { return m_titleLines; }
+    QString titleHtml() const;
 
     // Hands bars added since the last time to the drawing now; it otherwise
     // happens a moment later, so that a long run of bars is drawn a few times

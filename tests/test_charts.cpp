@@ -122,6 +122,9 @@ void TestCharts::neverShownChartIsDrawnWithItsBars()
     // Laid out at the chart's own size, not Qt's default.
     QVERIFY(plot.width() > 700);
     QVERIFY(plot.bottom() < 201);
+    // The title, set before the chart's insides were made, is drawn above
+    // the marks in blue.
+    QVERIFY(pixelsOf(image, QColor(0, 0, 255), QRect(0, 0, 857, int(plot.top()) - 20)) > 50);
     QVERIFY(pixelsOf(image, QColor(255, 0, 0), all) > 100);
     QVERIFY(pixelsOf(image, QColor(0, 0, 255), plot.toRect()) > 100);
     // The green bar is the tallest: 90 % of the plot's height, 65 % wide.
