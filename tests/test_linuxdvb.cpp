@@ -984,7 +984,7 @@ void TestLinuxDvb::query_data()
     QTest::newRow("dB strength far below any real level")
         << S << true << dB << 0LL << dB << -4300000000LL << -1 << -1 << 0 << 0;
     QTest::newRow("dB strength far above any real level, legacy strength")
-        << L << true << dB << 9000LL << dB << 250000LL << -1 << 0x8000 << 45 << 50;
+        << L << true << dB << 9000LL << dB << 250000LL << -1 << 0x8000 << 45 << 0;
 }
 
 void TestLinuxDvb::query()

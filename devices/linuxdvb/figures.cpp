@@ -135,11 +135,14 @@ void Receiver::levelInto(const Tuned &tuned, const Statistic &strength, Figures 
         break;
     case LevelScale::DbmV5:
         if (strength.scale == Statistic::Scale::Decibel) {
-            // An implausible dBm is no figure at all: the legacy value, if any.
-            if (plausibleLevelMilliDbm(strength.value)) {
-                level = strengthPercent(strength);
-                figures.levelDeciDbm = static_cast<int>(strength.value / 100);
+            // An implausible dBm is noise read as a figure: no level at all
+            // (the legacy call of such a driver gives the same value cut).
+            if (!plausibleLevelMilliDbm(strength.value)) {
+                figures.level = 0;
+                return;
             }
+            level = strengthPercent(strength);
+            figures.levelDeciDbm = static_cast<int>(strength.value / 100);
         } else {
             level = strengthPercent(strength);
         }
