@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -219,13 +220,49 @@ int openDescriptors()
     return n - 1; // the directory's own
 }
 
-double percentile(std::vector<double> v, double p)
+// Times in 2000 logarithmic buckets from 1 us to 100 s (under 1 % apart):
+// a fixed size, so that the bench's own memory does not grow with the run.
+class Histogram
 {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
+public:
+    void add(double ms)
+    {
+        const double x = std::log(std::max(ms, kLow) / kLow) / std::log(kHigh / kLow);
+        ++m_counts[size_t(std::clamp(int(x * kBuckets), 0, kBuckets - 1))];
+        ++m_n;
+        m_max = std::max(m_max, ms);
+    }
+    void merge(const Histogram &o)
+    {
+        for (int i = 0; i < kBuckets; ++i)
+            m_counts[size_t(i)] += o.m_counts[size_t(i)];
+        m_n += o.m_n;
+        m_max = std::max(m_max, o.m_max);
+    }
+    void clear() { *this = Histogram(); }
+    std::uint64_t count() const { return m_n; }
+    double max() const { return m_max; }
+    double percentile(double p) const
+    {
+        if (m_n == 0)
+            return 0;
+        const std::uint64_t rank = std::uint64_t(p * double(m_n - 1)) + 1;
+        std::uint64_t seen = 0;
+        for (int i = 0; i < kBuckets; ++i) {
+            seen += m_counts[size_t(i)];
+            if (seen >= rank)
+                return std::min(m_max, kLow * std::pow(kHigh / kLow, (i + 1.0) / kBuckets));
+        }
+        return m_max;
+    }
+
+private:
+    static constexpr int kBuckets = 2000;
+    static constexpr double kLow = 1e-3, kHigh = 1e5; // ms
+    std::array<std::uint64_t, kBuckets> m_counts{};
+    std::uint64_t m_n = 0;
+    double m_max = 0;
+};
 
 struct Sample
 {
@@ -314,7 +351,7 @@ int main(int argc, char **argv)
     // The bench's own steps (phase changes, reports) wait until no tick runs,
     // so that a Stop never lands at a tick's message point and every counted
     // log tick is owed its line.
-    std::vector<double> tickMs;
+    Histogram tickMs, tickMsAll;
     long meterTicks = 0, logTicks = 0;
     bool inTick = false;
     QObject::disconnect(Form1->LMDHiTimer1, &QTimer::timeout, nullptr, nullptr);
@@ -324,7 +361,7 @@ int main(int argc, char **argv)
         inTick = true;
         Form1->LMDHiTimer1Timer();
         inTick = false;
-        tickMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        tickMs.add(double(t.nsecsElapsed()) / 1e6);
         ++meterTicks;
     });
     QObject::disconnect(Form1->LMDHiTimer2, &QTimer::timeout, nullptr, nullptr);
@@ -387,14 +424,19 @@ int main(int argc, char **argv)
     });
     phases.start();
 
-    // The clients' reports, gathered by a thread of the bench.
+    // The clients' reports, gathered by a thread of the bench: answers into
+    // the latency histogram, the rare failures kept for the report to judge.
     std::mutex recordsMutex;
-    std::vector<Record> records;
+    Histogram latency, latencyAll;
+    std::vector<Record> failures;
     std::thread reader([&] {
         Record r;
         while (::read(fromClients[0], &r, sizeof r) == sizeof r) {
             std::lock_guard g(recordsMutex);
-            records.push_back(r);
+            if (r.result == Ok)
+                latency.add(r.endMs - r.startMs);
+            else
+                failures.push_back(r);
         }
     });
 
@@ -443,32 +485,40 @@ int main(int argc, char **argv)
     };
 
     const double start = monotonicMs();
+    // Samples of the process every 30 s, for the trend; printed every few minutes.
     std::vector<Sample> samples;
-    size_t tickFrom = 0, recordFrom = 0;
-    long failedAll = 0, cutByStop = 0, refusedOutside = 0, answered = 0;
+    samples.reserve(size_t(minutes * 2) + 8);
+    const auto sample = [&] {
+        samples.push_back(Sample{(monotonicMs() - start) / 60e3, statusField("VmRSS"),
+                                 openDescriptors(), statusField("Threads")});
+        return samples.back();
+    };
+    QTimer sampler;
+    sampler.setInterval(30000);
+    QObject::connect(&sampler, &QTimer::timeout, sample);
+    sampler.start();
+    long failedAll = 0, cutByStop = 0, refusedOutside = 0;
+    std::uint64_t answered = 0;
     LogCheck lastLog;
-    std::vector<double> allRequestMs;
     std::function<void(bool)> report = [&](bool final) {
         if (inTick) {
             QTimer::singleShot(5, &app, [&, final] { report(final); });
             return;
         }
-        const double minute = (monotonicMs() - start) / 60e3;
-        Sample s{minute, statusField("VmRSS"), openDescriptors(), statusField("Threads")};
-        samples.push_back(s);
-        std::vector<double> ticks(tickMs.begin() + long(tickFrom), tickMs.end());
-        tickFrom = tickMs.size();
-        std::vector<double> latency;
+        const Sample s = sample();
+        const double minute = s.minute;
+        const Histogram ticks = tickMs;
+        tickMsAll.merge(tickMs);
+        tickMs.clear();
+        Histogram requests;
         long failed = 0;
         {
             std::lock_guard g(recordsMutex);
-            for (size_t i = recordFrom; i < records.size(); ++i) {
-                const Record &r = records[i];
-                if (r.result == Ok) {
-                    ++answered;
-                    latency.push_back(r.endMs - r.startMs);
-                    continue;
-                }
+            requests = latency;
+            latencyAll.merge(latency);
+            latency.clear();
+            answered += requests.count();
+            for (const Record &r : failures) {
                 const bool inStop =
                     std::any_of(stopWindows.begin(), stopWindows.end(), [&](const auto &w) {
                         return r.endMs >= w.first - 1 && r.startMs <= w.second + 1;
@@ -482,19 +532,19 @@ int main(int argc, char **argv)
                 else
                     ++failed;
             }
-            recordFrom = records.size();
+            failures.clear();
         }
         failedAll += failed;
-        allRequestMs.insert(allRequestMs.end(), latency.begin(), latency.end());
         lastLog = checkLog();
         // Program time as the ticks count it: 800 ms a meter tick, 10 s a log tick.
         const double tickHours = (meterTicks * 0.8 + logTicks * 10.0) / 3600;
         std::printf("%6.1f min  %5.1f h of ticks  rss %6ld kB  fds %3d  threads %2ld  "
-                    "tick p50 %.2f p99 %.2f ms (%zu)  request p99 %.2f ms (%zu ok, %ld failed)  "
+                    "tick p50 %.2f p99 %.2f ms (%llu)  request p99 %.2f ms (%llu ok, %ld failed)  "
                     "log %lld B, %ld lines: %ld/%ld measurements, %ld broken\n",
-                    minute, tickHours, s.rssKb, s.fds, s.threads, percentile(ticks, 0.5),
-                    percentile(ticks, 0.99), ticks.size(), percentile(latency, 0.99),
-                    latency.size(), failed, static_cast<long long>(lastLog.bytes), lastLog.lines,
+                    minute, tickHours, s.rssKb, s.fds, s.threads, ticks.percentile(0.5),
+                    ticks.percentile(0.99), static_cast<unsigned long long>(ticks.count()),
+                    requests.percentile(0.99), static_cast<unsigned long long>(requests.count()),
+                    failed, static_cast<long long>(lastLog.bytes), lastLog.lines,
                     lastLog.measurements, lastLog.expected, lastLog.broken);
         std::fflush(stdout);
         if (final)
@@ -512,6 +562,7 @@ int main(int argc, char **argv)
     reports.start();
     QTimer::singleShot(int(minutes * 60e3), &app, [&] {
         reports.stop();
+        sampler.stop();
         report(true);
     });
     app.exec();
@@ -522,29 +573,44 @@ int main(int argc, char **argv)
     reader.join();
     ::waitpid(child, nullptr, 0);
 
-    // Growth after the warm-up (the first sample after the start): the last
-    // sample against the most of the first half, and the least of the
-    // second half against that, so one swing is no trend.
-    const auto growth = [&](auto field) {
-        if (samples.size() < 3)
-            return 0.0;
-        double firstHalf = 0, secondHalfMin = 1e18;
-        for (size_t i = 1; i < samples.size(); ++i) {
-            const double v = double(field(samples[i]));
-            if (i <= samples.size() / 2)
-                firstHalf = std::max(firstHalf, v);
-            else
-                secondHalfMin = std::min(secondHalfMin, v);
-        }
-        return secondHalfMin - firstHalf;
-    };
-    const double rssGrowth = growth([](const Sample &s) { return s.rssKb; });
-    const double fdGrowth = growth([](const Sample &s) { return s.fds; });
-    const double threadGrowth = growth([](const Sample &s) { return s.threads; });
-    // Noise: a few megabytes of allocator slack, the log list's own lines.
-    const double rssNoiseKb = 4096 + double(lastLog.measurements) * 0.5;
+    // After the warm-up (the first sixth of the run, at most 5 minutes):
+    // memory by the least-squares line through every sample, over the time
+    // after the warm-up; descriptors and threads as the least of the last
+    // third against the least of the first third (Qt's pooled threads, each
+    // with a descriptor, come at a lock and go 30 s later).
+    const double warmUp = std::min(5.0, minutes / 6);
+    std::vector<Sample> after;
+    for (const Sample &s : samples)
+        if (s.minute >= warmUp)
+            after.push_back(s);
+    double rssGrowth = 0, fdGrowth = 0, threadGrowth = 0;
+    if (after.size() >= 3) {
+        double mt = 0, mr = 0;
+        for (const Sample &s : after)
+            mt += s.minute / double(after.size()), mr += double(s.rssKb) / double(after.size());
+        double num = 0, den = 0;
+        for (const Sample &s : after)
+            num += (s.minute - mt) * (double(s.rssKb) - mr),
+                den += (s.minute - mt) * (s.minute - mt);
+        rssGrowth = den > 0 ? num / den * (after.back().minute - after.front().minute) : 0;
+        const size_t third = after.size() / 3;
+        const auto least = [&](size_t from, size_t to, auto field) {
+            double m = 1e18;
+            for (size_t i = from; i < to; ++i)
+                m = std::min(m, double(field(after[i])));
+            return m;
+        };
+        const auto fds = [](const Sample &s) { return s.fds; };
+        const auto threads = [](const Sample &s) { return s.threads; };
+        fdGrowth = least(after.size() - third, after.size(), fds) - least(0, third, fds);
+        threadGrowth =
+            least(after.size() - third, after.size(), threads) - least(0, third, threads);
+    }
+    // Noise: allocator slack, and the log window's list, which keeps every
+    // line by design (about half a kilobyte each).
+    const double rssNoiseKb = 1024 + double(lastLog.measurements) * 0.5;
     const bool memoryOk = rssGrowth <= rssNoiseKb;
-    const bool fdsOk = fdGrowth <= 2;
+    const bool fdsOk = fdGrowth <= 0;
     const bool threadsOk = threadGrowth <= 0;
     const bool requestsOk = failedAll == 0 && answered > 0;
     const bool logOk = lastLog.broken == 0 && lastLog.measurements == lastLog.expected &&
@@ -557,15 +623,16 @@ int main(int argc, char **argv)
                 logPhasesMs / logMs, clips.load());
     std::printf("tick p50 %.2f ms p99 %.2f ms over the run; request p50 %.2f ms p99 %.2f ms "
                 "max %.2f ms\n",
-                percentile(tickMs, 0.5), percentile(tickMs, 0.99), percentile(allRequestMs, 0.5),
-                percentile(allRequestMs, 0.99),
-                allRequestMs.empty() ? 0.0
-                                     : *std::max_element(allRequestMs.begin(), allRequestMs.end()));
-    std::printf("growth after warm-up: rss %+.0f kB (allowed %.0f), fds %+.0f, threads %+.0f\n",
-                rssGrowth, rssNoiseKb, fdGrowth, threadGrowth);
-    std::printf("requests: %ld answered, %ld failed (%ld of them refused), %ld refused or cut "
+                tickMsAll.percentile(0.5), tickMsAll.percentile(0.99), latencyAll.percentile(0.5),
+                latencyAll.percentile(0.99), latencyAll.max());
+    std::printf("after %.1f min of warm-up: rss %ld to %ld kB, trend %+.0f kB (allowed %.0f), "
+                "fds %+.0f, threads %+.0f; %zu samples\n",
+                warmUp, after.empty() ? 0L : after.front().rssKb,
+                after.empty() ? 0L : after.back().rssKb, rssGrowth, rssNoiseKb, fdGrowth,
+                threadGrowth, after.size());
+    std::printf("requests: %llu answered, %ld failed (%ld of them refused), %ld refused or cut "
                 "by a Stop before the next lock\n",
-                answered, failedAll, refusedOutside, cutByStop);
+                static_cast<unsigned long long>(answered), failedAll, refusedOutside, cutByStop);
     std::printf("log: %ld lines in %lld bytes, %ld measurements of %ld log ticks, %d run "
                 "headers, %ld broken\n",
                 lastLog.lines, static_cast<long long>(lastLog.bytes), lastLog.measurements,
