@@ -41,7 +41,7 @@ cleanup() {
         diff "$out/packages-before" "$out/packages-after" >&2
         rc=1
     fi
-    for f in /usr/bin/orvanta /usr/bin/orvanta-import-dvbv5 /usr/lib/orvanta /usr/share/orvanta \
+    for f in /usr/bin/orvanta /usr/bin/orvanta-cli /usr/bin/orvanta-import-dvbv5 /usr/lib/orvanta /usr/share/orvanta \
         /usr/share/applications/org.orvanta.Orvanta.desktop \
         /usr/share/metainfo/org.orvanta.Orvanta.metainfo.xml \
         /usr/share/icons/hicolor/scalable/apps/orvanta.svg /usr/share/man/man1/orvanta.1.gz; do
@@ -114,3 +114,27 @@ done
 echo "working folder $work: $(ls "$work/Transponders" | wc -l) lists ($tables converted); window:"
 grep -E 'Window id|Width|Height' "$out/window.txt"
 echo "screenshots: $out/main-window.png $out/satellites.png"
+
+echo "== orvanta-cli at the dish: no display, the demo receiver, the live page"
+man -w orvanta-cli >/dev/null || fail "orvanta-cli man page"
+port=18080
+while (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
+env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+    orvanta-cli meter --demo --sat "Demo Circular 36E" --line 1 --serve "127.0.0.1:$port" \
+    --format json >"$out/cli.log" 2>&1 &
+cli=$!
+locked=""
+for _ in $(seq 1 50); do
+    locked=$(curl -s --max-time 2 "http://127.0.0.1:$port/live.json" | grep -o '"locked":true' || true)
+    [ -n "$locked" ] && break
+    sleep 0.2
+done
+curl -s --max-time 2 "http://127.0.0.1:$port/live" >"$out/cli-live.html" || true
+kill -TERM $cli
+cli_rc=0
+wait $cli || cli_rc=$?
+[ -n "$locked" ] || fail "orvanta-cli: /live.json never said locked (see $out/cli.log)"
+grep -q '<canvas id="trend"' "$out/cli-live.html" || fail "orvanta-cli: /live has no trend plot"
+[ "$cli_rc" -eq 143 ] || fail "orvanta-cli ended with $cli_rc on SIGTERM, not 143"
+grep -q '"locked":true' "$out/cli.log" || fail "orvanta-cli printed no locked line"
+echo "orvanta-cli: locked, /live with its trend served on port $port, SIGTERM exit 143"
