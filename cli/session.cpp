@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -35,8 +36,6 @@ void onSignal(int signo)
     }
     g_signal = signo;
 }
-
-const QString kLibraryName = QStringLiteral("DWUSBAPI.dll");
 
 } // namespace
 
@@ -123,6 +122,23 @@ void enterWorkdir(const Options &options)
         throw Failure{QStringLiteral("cannot enter the working folder %1").arg(dir)};
 }
 
+namespace {
+// As the program's --demo: the installed demo dish hears the sample lists,
+// one satellite per DiSEqC port, not every list of the working folder. A sky
+// already chosen (ORVANTA_SIM_SKY) stays; the build tree has no installed
+// lists, and its dish hears the working folder's.
+void hearSampleLists(const QString &appDir)
+{
+    if (!qEnvironmentVariableIsEmpty("ORVANTA_SIM_SKY") ||
+        !QFileInfo::exists(appDir + QStringLiteral("/demo/") + receiver::kLibraryFileName))
+        return;
+    const QString samples = QDir::cleanPath(
+        QDir(appDir).absoluteFilePath(QStringLiteral(ORVANTA_SAMPLE_LISTS_RELATIVE)));
+    if (QFileInfo(samples).isDir())
+        qputenv("ORVANTA_SIM_SKY", QFile::encodeName(samples));
+}
+} // namespace
+
 Receiver::Receiver(const Options &options)
 {
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -136,11 +152,12 @@ Receiver::Receiver(const Options &options)
     } else if (options.demo) {
         // The installed demo folder, else a simulated receiver beside us (the
         // build tree): one that has the simulation's own controls.
+        hearSampleLists(appDir);
         platform::setLibrarySearchDirs({appDir + QStringLiteral("/demo")});
-        m_handle = platform::loadLibrary(kLibraryName);
+        m_handle = platform::loadLibrary(receiver::kLibraryFileName);
         if (!m_handle) {
             platform::setLibrarySearchDirs({appDir});
-            m_handle = platform::loadLibrary(kLibraryName);
+            m_handle = platform::loadLibrary(receiver::kLibraryFileName);
             if (m_handle && !platform::findOptionalExport(m_handle, "Sim_Journal"))
                 m_handle = nullptr;
         }
@@ -149,10 +166,10 @@ Receiver::Receiver(const Options &options)
             throw Failure{
                 QStringLiteral("--demo: no simulated receiver found in %1/demo").arg(appDir)};
     } else {
-        m_handle = platform::loadLibrary(kLibraryName);
+        m_handle = platform::loadLibrary(receiver::kLibraryFileName);
         if (!m_handle)
             throw Failure{QStringLiteral("receiver library %1 not found beside %2 or in %3")
-                              .arg(kLibraryName, appDir, QDir::currentPath())};
+                              .arg(receiver::kLibraryFileName, appDir, QDir::currentPath())};
     }
     receiver::InitDevCtl(m_handle);
     if (const auto status = receiver::statusText(m_handle); status && !status->isEmpty())
