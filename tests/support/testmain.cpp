@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTest>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace testing_support {
 namespace {
@@ -24,12 +28,54 @@ bool registerTest(const char *file, Factory factory)
     registry()[name.toStdString()] = std::move(factory);
     return true;
 }
+#ifdef __SANITIZE_ADDRESS__
+namespace {
+std::size_t threadCount()
+{
+    std::error_code error;
+    std::size_t n = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ++n;
+    return n;
+}
+
+std::size_t g_threadsAtStart = 1;
+
+// Qt's threads are detached: wait() returns before the ended thread frees its
+// per-thread data, so the leak check at exit could catch that memory in
+// flight. Let them finish first. Some library threads never end: stop waiting
+// once the count has stood still for a while.
+void waitForEndedThreads()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    std::size_t count = threadCount();
+    auto changed = Clock::now();
+    while (count > g_threadsAtStart && Clock::now() < deadline &&
+           Clock::now() - changed < std::chrono::milliseconds(300)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (const std::size_t now = threadCount(); now != count) {
+            count = now;
+            changed = Clock::now();
+        }
+    }
+}
+} // namespace
+#endif
+
 } // namespace testing_support
 
 // Usage: orvanta_tests [NAME [QtTest arguments...]]; without NAME every
 // registered class runs.
 int main(int argc, char **argv)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // Registered before Qt makes its global objects, so it runs after their
+    // destructors and before the leak check, which was registered earlier still.
+    testing_support::g_threadsAtStart = testing_support::threadCount();
+    std::atexit(testing_support::waitForEndedThreads);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     auto &tests = testing_support::registry();
