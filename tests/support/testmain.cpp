@@ -44,8 +44,9 @@ std::size_t g_threadsAtStart = 1;
 
 // Qt's threads are detached: wait() returns before the ended thread frees its
 // per-thread data, so the leak check at exit could catch that memory in
-// flight. Let them finish first. Some library threads never end: stop waiting
-// once the count has stood still for a while.
+// flight (QtTest's watchdog thread, started for every run outside a debugger,
+// was caught so once). Let them finish first. Some library threads never end:
+// stop waiting once the count has stood still for a while.
 void waitForEndedThreads()
 {
     using Clock = std::chrono::steady_clock;
