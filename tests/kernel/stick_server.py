@@ -361,6 +361,8 @@ class Eeprom:
 class Bridge:
     """The FX2 and its vendor requests, as dw2102.c uses them for the S660."""
 
+    VENDOR, PRODUCT = VENDOR, PRODUCT
+
     def __init__(self, demod, tuner, eeprom, events):
         self.demod = demod
         self.tuner = tuner
@@ -441,9 +443,9 @@ class Bridge:
         if request == 6:  # GET_DESCRIPTOR
             kind, number = value >> 8, value & 0xFF
             if kind == 1:
-                return 0, DEVICE_DESCRIPTOR[:length]
+                return 0, device_descriptor(self.VENDOR, self.PRODUCT)[:length]
             if kind == 2:
-                return 0, CONFIG_DESCRIPTOR[:length]
+                return 0, self.CONFIG_DESCRIPTOR[:length]
             if kind == 3 and number == 0:
                 return 0, bytes([4, 3, 0x09, 0x04])[:length]
             return -EPIPE, b''
@@ -451,16 +453,30 @@ class Bridge:
             return 0, bytes(2)[:length]
         return 0, b''  # SET_CONFIGURATION, SET_INTERFACE, CLEAR_FEATURE
 
+    def bulk(self, ep, direction, data, length):
+        """A bulk transfer other than the stream's: (status, data for IN), or
+        None to keep it waiting until the driver takes it back. The S660's
+        driver sends nothing but the stream in bulk."""
+        return None
 
-DEVICE_DESCRIPTOR = struct.pack('<BBHBBBBHHHBBBB', 18, 1, 0x0200, 0, 0, 0, 64, VENDOR, PRODUCT,
-                                0x0000, 0, 0, 0, 1)
+
+def device_descriptor(vendor, product):
+    return struct.pack('<BBHBBBBHHHBBBB', 18, 1, 0x0200, 0, 0, 0, 64, vendor, product, 0x0000, 0,
+                       0, 0, 1)
+
+
+def config_descriptor(endpoints):
+    """One configuration, one vendor-class interface with these bulk
+    endpoints (addresses)."""
+    eps = b''.join(struct.pack('<BBBBHB', 7, 5, ep, 2, 512, 0) for ep in endpoints)
+    interface = struct.pack('<BBBBBBBBB', 9, 4, 0, 0, len(endpoints), 0xFF, 0, 0, 0)
+    return struct.pack('<BBHBBBBB', 9, 2, 9 + len(interface) + len(eps), 1, 1, 0, 0x80,
+                       250) + interface + eps
+
+
 # One interface: the bridge's generic bulk endpoint (0x81) and the transport
 # stream (0x82), which is what the driver opens.
-_ENDPOINTS = (struct.pack('<BBBBHB', 7, 5, 0x81, 2, 512, 0) +
-              struct.pack('<BBBBHB', 7, 5, 0x82, 2, 512, 0))
-_INTERFACE = struct.pack('<BBBBBBBBB', 9, 4, 0, 0, 2, 0xFF, 0, 0, 0)
-CONFIG_DESCRIPTOR = struct.pack('<BBHBBBBB', 9, 2, 9 + len(_INTERFACE) + len(_ENDPOINTS), 1, 1, 0,
-                                0x80, 250) + _INTERFACE + _ENDPOINTS
+Bridge.CONFIG_DESCRIPTOR = config_descriptor((0x81, 0x82))
 
 
 def read_exactly(sock, n):
@@ -507,6 +523,14 @@ def serve(sock, bridge, events):
                                      start_frame, packets, 0) + bytes(8) +
                          (out if direction == DIR_IN else b''))
             continue
+        answer = bridge.bulk(ep, direction, data, length)
+        if answer is not None:
+            status, out = answer
+            actual = len(out) if direction == DIR_IN else (length if status == 0 else 0)
+            sock.sendall(struct.pack('>IIIIIiiiii', RET_SUBMIT, seqnum, 0, 0, 0, status, actual,
+                                     start_frame, packets, 0) + bytes(8) +
+                         (out if direction == DIR_IN else b''))
+            continue
         # The stream: no transport stream yet, so the transfers wait until
         # the driver takes them back.
         pending[seqnum] = ep
@@ -531,6 +555,18 @@ def parse_pointing(text):
     return out
 
 
+def s660(sky, events, args):
+    tuner = Ts2020()
+    return Bridge(Ds3000(sky, tuner, events, args), tuner, Eeprom(), events)
+
+
+# The sticks this server can be: name -> a function of (sky, events, args)
+# that makes the device, an object answering control(setup, data),
+# bulk(ep, direction, data, length) and descriptors for its VENDOR and
+# PRODUCT. A stick on another bridge or with other chips adds itself here.
+STICKS = {'s660': s660}
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     p.add_argument('--carrier', action='append', default=[], type=parse_carrier)
@@ -541,13 +577,12 @@ def main():
     p.add_argument('--events', default='')
     p.add_argument('--vhci', default='/sys/devices/platform/vhci_hcd.0')
     p.add_argument('--port', type=int, default=0)
+    p.add_argument('--stick', choices=sorted(STICKS), default='s660')
     args = p.parse_args()
 
     events = Events(args.events)
     sky = Sky(args.carrier, args.pointing)
-    tuner = Ts2020()
-    demod = Ds3000(sky, tuner, events, args)
-    bridge = Bridge(demod, tuner, Eeprom(), events)
+    bridge = STICKS[args.stick](sky, events, args)
 
     # A TCP connection over loopback, as between usbip hosts.
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
