@@ -1,15 +1,15 @@
 #include "app/form1.h"
 
 #include "app/globals.h"
-#include "monitor/soundclip.h"
 #include "platform/dialogs.h"
-#include "platform/guard.h"
 #include "platform/wait.h"
-#include "platform/widgets.h"
 #include "receiver/device.h"
 #include "receiver/tuning.h"
 #include "transponders/line.h"
 #include "transponders/listfile.h"
+#include "widgets/guard.h"
+#include "widgets/soundclip.h"
+#include "widgets/widgets.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -283,9 +283,19 @@ void TForm1::ComboBox4Change()
 receiver::TuningFields TForm1::tuningFields() const
 {
     receiver::TuningFields f;
-    f.lnbType = ComboBox5->currentText();
-    f.customLof = Edit3->text();
+    f.lnb = converter();
     f.diseqcPort = ComboBox2->currentIndex();
-    f.fecIndex = ComboBox6->currentIndex();
+    f.fecCode = receiver::fecCodeForIndex(ComboBox6->currentIndex());
     return f;
+}
+
+receiver::Lnb TForm1::converter() const
+{
+    receiver::Lnb lnb;
+    lnb.kind = receiver::lnbKindForIndex(ComboBox5->currentIndex());
+    // The LOF field counts for the "other" converter only; its text is then
+    // converted, as the tuning reaches the LOF.
+    if (lnb.kind == receiver::LnbKind::Custom)
+        lnb.customLofMHz = receiver::customLofFromText(Edit3->text());
+    return lnb;
 }

@@ -18,6 +18,7 @@
 //   app/form1_fec.cpp      the DVB-S2 FEC search: SpeedButton7Click
 //   app/form1_blind.cpp    opening the blind search window: SpeedButton4Click
 #include "devices/include/orvanta_receiver_ext.h"
+#include "monitor/live.h"
 #include "platform/activity.h"
 
 #include <QString>
@@ -42,11 +43,16 @@ class TonePlayer;
 class PageServer;
 } // namespace monitor
 namespace receiver {
+struct Lnb;
 struct TuningFields;
-}
+} // namespace receiver
 namespace scan {
 class CaughtTable;
 }
+namespace runners {
+class MeterRunner;
+struct MeterReading;
+} // namespace runners
 
 class TForm1 : public QWidget
 {
@@ -91,8 +97,11 @@ public:
     void LMDHiTimer1Timer();
     void LMDHiTimer2Timer();
 
-    // The tuning fields as the tuning sequence reads them.
+    // The tuning fields as the tuning sequence reads them (raises
+    // ConvertError when a typed LOF is no number).
     receiver::TuningFields tuningFields() const;
+    // The converter list and its LOF field.
+    receiver::Lnb converter() const;
     // Both the frequency and the symbol rate hold text: a lock, a log start
     // or a FEC search does nothing otherwise.
     bool hasFrequencyAndSymbolRate() const;
@@ -116,13 +125,15 @@ public:
     void writePage(int quality, int level);
     // Hands the same reading, with the tuning it was read on, to the server
     // for the live page.
-    void publishLive(int quality, int level, const std::optional<OrvantaSignalEx> &figures);
+    void publishLive(runners::MeterRunner &meter, const runners::MeterReading &reading);
     void publishMeterStopped();
 
     // The chosen satellite's name and orbital position (from its list) as the
-    // lock found them: the level window's and the live page's angles.
+    // lock found them: the level window's and the live page's angles; and
+    // the list's line when the fields still hold it.
     QString LockedSatellite;
     std::optional<int> LockedOrbitalPosition;
+    monitor::LiveTransponder LockedTransponder;
     // The level window's status line: what is wrong with the receiver (the
     // library's text) or its figures, and under them where to point the dish.
     QString meterStatusText(const QString &trouble,
@@ -141,7 +152,6 @@ private:
 
     // Steps of the scan (app/form1_scan.cpp).
     void prepareScanWindows(int lineCount);
-    void scanLine(int index, scan::CaughtTable &caught);
     void drawCaughtBars(const scan::CaughtTable &caught);
 
     bool m_statusAnnounced = false;

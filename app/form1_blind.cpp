@@ -1,8 +1,8 @@
 // Opening the blind search window from the main window.
 #include "app/form1.h"
+#include "app/form3.h"
 #include "app/globals.h"
 #include "receiver/device.h"
-#include "scan/form3.h"
 
 void TForm1::SpeedButton4Click()
 {

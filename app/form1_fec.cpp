@@ -1,10 +1,12 @@
 // The DVB-S2 FEC search: one transponder tuned with each FEC/modulation
 // setting in turn, the figures of each listed in TForm6.
 #include "app/form1.h"
+#include "app/form6.h"
 #include "app/globals.h"
 #include "platform/activity.h"
+#include "runners/fecrunner.h"
 #include "scan/fecsearch.h"
-#include "scan/form6.h"
+#include "scan/progress.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -32,13 +34,15 @@ void TForm1::SpeedButton7Click()
     list->addItems(scan::fecSearchHeader(Edit1->text(), Edit2->text(), ComboBox1->currentText()));
 
     beginTuningActivity();
-    receiver::tuneLofAndDiseqc(DeviceLibrary, tuningFields(), MainWindowTuning);
-    const int total = int(receiver::fecSettings().size());
-    const QList<scan::FecTry> tries = scan::searchFecSettings(
-        DeviceLibrary, MainWindowTuning, [list](const QString &line) { list->addItem(line); },
-        [total](int tried) {
-            // Shown before the try's wait, which repaints the window.
+    struct Front : runners::FecFrontEnd
+    {
+        QListWidget *list;
+        explicit Front(QListWidget *l) : list(l) {}
+        void line(const QString &text) override { list->addItem(text); }
+        void progress(int tried, int total) override
+        {
             Form6->Progress->setText(scan::fecProgressText(tried, total));
-        });
-    list->addItems(scan::fecSummaryLines(tries));
+        }
+    } front(list);
+    runners::runFecSearch(DeviceLibrary, tuningFields(), MainWindowTuning, front);
 }

@@ -1,10 +1,11 @@
 // The channel lock and the converter type choice.
 #include "app/form1.h"
+#include "app/form5.h"
+#include "app/form7.h"
 #include "app/globals.h"
-#include "monitor/form5.h"
-#include "monitor/form7.h"
 #include "platform/activity.h"
 #include "receiver/tuning.h"
+#include "transponders/line.h"
 #include "transponders/listfile.h"
 
 #include <QCheckBox>
@@ -30,10 +31,23 @@ void TForm1::beginTuningActivity()
     const int n = ComboBox3->currentIndex();
     LockedSatellite.clear();
     LockedOrbitalPosition.reset();
+    LockedTransponder = {};
     if (n >= 0 && n < SatelliteFileBytes.size()) {
         LockedSatellite = ComboBox3->currentText();
         LockedOrbitalPosition = transponders::readOrbitalPositionNative(
             QFile::encodeName(TransponderDir) + SatelliteFileBytes[n]);
+        LockedTransponder.satellite = LockedSatellite;
+        LockedTransponder.orbitalTenthsEast = LockedOrbitalPosition;
+        // The list's line, as long as the fields are still the ones it filled.
+        const int line = ComboBox4->currentIndex();
+        if (line >= 0) {
+            const transponders::LineFields f =
+                transponders::fieldsForLine(ComboBox4->itemText(line));
+            if (f.frequency == Edit1->text() && f.symbolRate == Edit2->text()) {
+                LockedTransponder.lineNumber = line + 1;
+                LockedTransponder.line = ComboBox4->itemText(line);
+            }
+        }
     }
 }
 
@@ -46,7 +60,6 @@ platform::EndRequests TForm1::tuneFromFields(TuningStart start)
         Form7->show();
     }
     beginTuningActivity();
-    const receiver::TuningFields fields = tuningFields();
     LMDHiTimer1->stop(); // a running meter freezes
     if (start == TuningStart::Lock) {
         if (CheckBox5->isChecked())
@@ -58,7 +71,9 @@ platform::EndRequests TForm1::tuneFromFields(TuningStart start)
 
     const platform::EndRequests before = platform::endRequests();
     receiver::Reading reading;
-    receiver::TuningSequence(DeviceLibrary, fields, MainWindowTuning, reading);
+    // A typed LOF that is no number stops the sequence here, as it reaches
+    // the LOF, with the meter already stopped and the page server started.
+    receiver::TuningSequence(DeviceLibrary, tuningFields(), MainWindowTuning, reading);
     return before;
 }
 

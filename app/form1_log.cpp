@@ -1,11 +1,12 @@
 // The signal log's start and tick.
 #include "app/form1.h"
+#include "app/form7.h"
 #include "app/globals.h"
-#include "monitor/form7.h"
 #include "monitor/loglines.h"
 #include "platform/activity.h"
 #include "platform/wait.h"
 #include "receiver/tuning.h"
+#include "runners/meterrunner.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -30,14 +31,11 @@ void TForm1::SpeedButton6Click()
 void TForm1::LMDHiTimer2Timer()
 {
     LMDHiTimer2->stop();
-    const platform::EndRequests before = platform::endRequests();
-    platform::processMessages();
     // Stopped meanwhile: no line and the log stays off.
-    if (platform::endRequests().stops != before.stops)
+    const std::optional<receiver::Reading> reading = runners::MeterRunner(DeviceLibrary).logTick();
+    if (!reading)
         return;
-    receiver::Reading reading;
-    receiver::QuerySignal(DeviceLibrary, reading);
     Form7->ListBox1->addItem(
-        monitor::logLine(monitor::logClock(), QLocale(), reading.level, reading.quality));
+        monitor::logLine(monitor::logClock(), QLocale(), reading->level, reading->quality));
     LMDHiTimer2->start();
 }

@@ -1,16 +1,17 @@
 // The live meter: its tick and the main window's Stop.
 #include "app/form1.h"
+#include "app/form5.h"
 #include "app/globals.h"
-#include "monitor/form5.h"
-#include "monitor/graphiclabel.h"
 #include "monitor/live.h"
 #include "monitor/meterrules.h"
 #include "monitor/pointing.h"
-#include "monitor/soundclip.h"
-#include "monitor/toneplayer.h"
 #include "platform/activity.h"
 #include "platform/wait.h"
 #include "receiver/device.h"
+#include "runners/meterrunner.h"
+#include "widgets/graphiclabel.h"
+#include "widgets/soundclip.h"
+#include "widgets/toneplayer.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -33,27 +34,18 @@ void TForm1::createMeterParts()
 void TForm1::LMDHiTimer1Timer()
 {
     LMDHiTimer1->stop();
-    // A Stop or log start handled while messages run ends this tick with the
-    // meter off: the user's request wins over switching the timer on again.
-    const platform::EndRequests before = platform::endRequests();
-    platform::processMessages();
-    if (platform::endRequests() != before)
+    runners::MeterRunner meter(DeviceLibrary);
+    const std::optional<runners::MeterReading> reading = meter.tick();
+    if (!reading)
         return;
-
-    receiver::Reading reading;
-    receiver::QuerySignal(DeviceLibrary, reading);
-    const int q = reading.quality;
-    const int l = reading.level;
-    // The library's own figures, when it has them, for the status line and
-    // the live page; a library without them leaves both as they were.
-    const std::optional<OrvantaSignalEx> figures = receiver::QuerySignalEx(DeviceLibrary);
+    const int q = reading->quality;
+    const int l = reading->level;
 
     // What the library says is wrong (no receiver, no permission) comes
     // first: without a receiver the supply voltage and the LOF mean nothing,
     // and its 0 0 is no reading at all, so the numbers show the dash of a
     // window that has not read yet rather than a dish that sees nothing.
-    const QString trouble = receiver::statusText(DeviceLibrary).value_or(QString());
-    if (!trouble.isEmpty()) {
+    if (!reading->trouble.isEmpty()) {
         Form5->showNoFigures();
     } else {
         const auto qcolor = [](monitor::Colour c) { return QColor(c.r, c.g, c.b); };
@@ -64,15 +56,14 @@ void TForm1::LMDHiTimer1Timer()
         Form5->LMDGraphicLabel2->setText(QString::number(q));
         Form5->LMDGraphicLabel1->setText(QString::number(l));
     }
-    Form5->setStatusLine(meterStatusText(trouble, figures));
+    Form5->setStatusLine(meterStatusText(reading->trouble, reading->figures));
 
-    platform::processMessages(); // repaint
-    if (platform::endRequests() != before)
+    if (!meter.afterShown()) // repaint
         return;
 
     if (CheckBox5->isChecked()) {
         writePage(q, l);
-        publishLive(q, l, figures);
+        publishLive(meter, *reading);
     }
     if (CheckBox3->isChecked()) {
         const monitor::ClipChoice clips = monitor::clipsFor(q);
@@ -82,14 +73,8 @@ void TForm1::LMDHiTimer1Timer()
             LMDWaveComp2->play();
     }
 
-    if (ToneCheckBox->isChecked()) {
-        // Locked as the live page tells it: the library's flag when it has
-        // one, else a quality above 0.
-        const bool locked = figures && (figures->valid & ORVANTA_VALID_LOCK_FLAGS)
-                                ? (figures->lockFlags & ORVANTA_LOCK_LOCK) != 0
-                                : q > 0;
-        TonePlayer1->set(locked ? std::optional<int>(q) : std::nullopt);
-    }
+    if (ToneCheckBox->isChecked())
+        TonePlayer1->set(reading->locked ? std::optional<int>(q) : std::nullopt);
 
     LMDHiTimer1->start();
     if (MeterState == MeterPhase::LevelWindowClosed) {

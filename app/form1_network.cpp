@@ -6,6 +6,7 @@
 #include "monitor/pageserver.h"
 #include "monitor/pointing.h"
 #include "platform/textfile.h"
+#include "runners/meterrunner.h"
 
 #include <QDateTime>
 
@@ -38,13 +39,10 @@ void TForm1::writePage(int quality, int level)
     platform::writeFileAtomically(monitor::kPageFileName, monitor::pageBytes(quality, level));
 }
 
-void TForm1::publishLive(int quality, int level, const std::optional<OrvantaSignalEx> &figures)
+void TForm1::publishLive(runners::MeterRunner &meter, const runners::MeterReading &reading)
 {
-    monitor::LiveReading r = monitor::liveReadingFor(quality, level, MainWindowTuning, figures);
-    if (!LockedSatellite.isEmpty())
-        r.transponder = {LockedSatellite, 0, QString(), LockedOrbitalPosition};
-    r.site = monitor::savedSite();
-    IdHTTPServer1->publish(r);
+    IdHTTPServer1->publish(
+        meter.live(reading, MainWindowTuning, LockedTransponder, monitor::savedSite()));
 }
 
 void TForm1::publishMeterStopped()

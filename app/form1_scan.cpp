@@ -2,15 +2,14 @@
 // transponder list is tuned and measured in turn, listed in the report window,
 // and the caught ones are drawn as bars in the charts window.
 #include "app/form1.h"
+#include "app/form2.h"
+#include "app/form4.h"
 #include "app/globals.h"
 #include "platform/activity.h"
 #include "platform/wait.h"
-#include "scan/chart.h"
-#include "scan/form2.h"
-#include "scan/form4.h"
-#include "scan/scanmeasure.h"
+#include "runners/scanrunner.h"
 #include "scan/scanrules.h"
-#include "scan/stopbutton.h"
+#include "widgets/chart.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,38 +22,74 @@ namespace {
 bool g_scanRunning = false;
 } // namespace
 
+namespace {
+
+// The scan as the main window runs it: its fields read at each line as they
+// stand then, the report and counters in the report window.
+class WindowScan : public runners::ScanFrontEnd
+{
+public:
+    explicit WindowScan(TForm1 &form) : m_form(form) {}
+
+    bool stopRequested() override { return Form2->stopAsked(); }
+    std::optional<QString> line(int index) override
+    {
+        if (index >= m_form.ComboBox4->count())
+            return std::nullopt;
+        return m_form.ComboBox4->itemText(index);
+    }
+    int fecEntry(int) override { return m_form.ComboBox6->currentIndex(); }
+    receiver::Lnb converter() override { return m_form.converter(); }
+    bool higherAccuracy() override { return m_form.CheckBox1->isChecked(); }
+    bool caughtOnly() override { return m_form.CheckBox2->isChecked(); }
+
+    void lineStarted(int index) override
+    {
+        Form2->Label8->setText(QString::number(index + 1));
+        Form2->Label8->adjustSize();
+    }
+    void fecEntryChosen(int entry) override { m_form.ComboBox6->setCurrentIndex(entry); }
+    // The blind search sends the code the main window sent last.
+    void tuned(const receiver::Tuning &tuning) override { TuneFecCode = tuning.fecCode; }
+    void reportLine(const QString &line) override { Form2->addLine(line); }
+    void caughtCountChanged(int caught) override
+    {
+        Form2->Label9->setText(QString::number(caught));
+        Form2->Label9->adjustSize();
+    }
+
+private:
+    TForm1 &m_form;
+};
+
+} // namespace
+
 void TForm1::SpeedButton3Click()
 {
     // The scan lets messages run, so its own button could start it again
     // inside itself; one scan at a time. However it ends, a line that does not
     // convert included, the buttons come back so that nothing stays locked.
     const platform::ActivityScope running(g_scanRunning, [this] {
-        Form2->SpeedButton2->setText(scan::kCancelCaption);
+        Form2->endStopRequest();
         Form2->SpeedButton1->setEnabled(true);
         SpeedButton1->setEnabled(true);
     });
     if (running.refused())
         return;
 
-    scan::CaughtTable caught;
     CaughtCount = 0;
     const int lineCount = ComboBox4->count();
     prepareScanWindows(lineCount);
 
-    for (int i = 0; i < lineCount; ++i) {
-        if (scan::stopAsked(Form2->SpeedButton2))
-            break;
-        // Another satellite chosen meanwhile may have fewer lines.
-        if (i >= ComboBox4->count())
-            break;
-        scanLine(i, caught);
-    }
+    runners::ScanRunner scan(DeviceLibrary, lineCount, ComboBox6->currentIndex());
+    WindowScan front(*this);
+    scan.run(front);
 
-    drawCaughtBars(caught);
+    drawCaughtBars(scan.caught());
     Form4->SpeedButton1->show();
     if (CheckBox4->isChecked())
         Form4->show();
-    CaughtCount = caught.caught();
+    CaughtCount = scan.caught().caught();
 }
 
 void TForm1::prepareScanWindows(int lineCount)
@@ -82,36 +117,6 @@ void TForm1::prepareScanWindows(int lineCount)
     Form2->SpeedButton1->setEnabled(false);
     Form2->show();
     Form2->ListBox1->clear();
-}
-
-void TForm1::scanLine(int i, scan::CaughtTable &caught)
-{
-    Form2->Label8->setText(QString::number(i + 1));
-    Form2->Label8->adjustSize();
-
-    const QString line = ComboBox4->itemText(i);
-    // The line's FEC choice shows in the list even when a later field of the
-    // line does not convert.
-    int fecIndex = ComboBox6->currentIndex();
-    receiver::Tuning tuning;
-    try {
-        tuning = scan::scanLineTuning(line, fecIndex, ComboBox5->currentText(), Edit3->text());
-    } catch (...) {
-        ComboBox6->setCurrentIndex(fecIndex);
-        throw;
-    }
-    ComboBox6->setCurrentIndex(fecIndex);
-    TuneFecCode = tuning.fecCode;
-
-    const receiver::Reading reading =
-        scan::measureScanPoint(DeviceLibrary, tuning, [this] { return CheckBox1->isChecked(); });
-
-    if (scan::listedInReport(reading.quality, CheckBox2->isChecked()))
-        Form2->addLine(scan::resultLine(line, reading.quality, reading.level));
-    if (reading.quality > 0)
-        caught.add(QString::number(tuning.frequencyMHz), reading.quality);
-    Form2->Label9->setText(QString::number(caught.caught()));
-    Form2->Label9->adjustSize();
 }
 
 void TForm1::drawCaughtBars(const scan::CaughtTable &caught)

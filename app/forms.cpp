@@ -1,11 +1,11 @@
 #include "app/form1.h"
+#include "app/form2.h"
+#include "app/form3.h"
+#include "app/form4.h"
+#include "app/form5.h"
+#include "app/form6.h"
+#include "app/form7.h"
 #include "app/globals.h"
-#include "monitor/form5.h"
-#include "monitor/form7.h"
-#include "scan/form2.h"
-#include "scan/form3.h"
-#include "scan/form4.h"
-#include "scan/form6.h"
 
 static void initResources()
 {
@@ -21,6 +21,41 @@ template <class T> T *make()
     return new T;
 }
 
+// The other windows reach the main window's state only through what it
+// gives them here.
+TForm2 *makeReport()
+{
+    auto *w = new TForm2;
+    w->chartsWindow = [] { return static_cast<QWidget *>(Form4.get()); };
+    return w;
+}
+
+TForm3 *makeBlindSearch()
+{
+    auto *w = new TForm3;
+    w->lastFecCode = [] { return TuneFecCode; };
+    w->showMainWindow = [] {
+        if (Form1)
+            Form1->show();
+    };
+    return w;
+}
+
+TForm4 *makeCharts()
+{
+    auto *w = new TForm4;
+    w->caughtCount = [] { return CaughtCount; };
+    return w;
+}
+
+TForm5 *makeLevelWindow()
+{
+    auto *w = new TForm5;
+    // The meter ends at its next tick.
+    w->closed = [] { MeterState = MeterPhase::LevelWindowClosed; };
+    return w;
+}
+
 } // namespace
 
 void createForms()
@@ -29,10 +64,10 @@ void createForms()
     Form1 = new TForm1;
     // Armed only now: the main window's start-up saw no other window, as when
     // all seven were made in a row.
-    Form2.arm(make<TForm2>);
-    Form3.arm(make<TForm3>);
-    Form4.arm(make<TForm4>);
-    Form5.arm(make<TForm5>);
+    Form2.arm(makeReport);
+    Form3.arm(makeBlindSearch);
+    Form4.arm(makeCharts);
+    Form5.arm(makeLevelWindow);
     Form6.arm(make<TForm6>);
     Form7.arm(make<TForm7>);
 }

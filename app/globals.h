@@ -1,9 +1,9 @@
 #pragma once
 // The global state of the main window's unit: one instance for the process,
 // every item keeps its last value until an activity changes it.
-#include "platform/lazywindow.h"
 #include "platform/library.h"
 #include "receiver/tuningvalue.h"
+#include "widgets/lazywindow.h"
 
 #include <QString>
 #include <QStringList>

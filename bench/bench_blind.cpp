@@ -6,10 +6,10 @@
 //
 // Rates are points per CPU second of this process, so that other work on the
 // machine does not skew the ratio; the search's wall-clock rate is shown too.
+#include "app/form3.h"
 #include "platform/library.h"
 #include "receiver/device.h"
 #include "scan/blindsearch.h"
-#include "scan/form3.h"
 
 #include <QApplication>
 #include <QComboBox>

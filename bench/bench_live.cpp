@@ -13,6 +13,7 @@
 #include "monitor/pageserver.h"
 #include "platform/dialogs.h"
 #include "platform/library.h"
+#include "runners/meterrunner.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,13 +170,17 @@ int main(int argc, char **argv)
     // rewrite and the hand-over to the live page's server.
     Form1->LMDHiTimer1->stop();
     std::vector<double> writeMs, publishMs;
+    runners::MeterRunner meter(DeviceLibrary);
+    runners::MeterReading reading;
+    reading.quality = 45;
+    reading.level = 67;
     for (int i = 0; i < 200; ++i) {
         QElapsedTimer t;
         t.start();
         Form1->writePage(45, 67);
         writeMs.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
-        Form1->publishLive(45, 67, std::nullopt);
+        Form1->publishLive(meter, reading);
         publishMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     print("level.html rewrite alone", writeMs);

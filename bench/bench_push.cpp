@@ -164,9 +164,9 @@ void runCase(int pages, bool pushed, int readings)
     QThread::msleep(pushed ? 300 : 100);
 
     monitor::LiveReading r;
-    r.frequencyMHz = 11766;
-    r.symbolRateKs = 27500;
-    r.lofMHz = 10600;
+    r.tuning.frequencyMHz = 11766;
+    r.tuning.symbolRateKs = 27500;
+    r.tuning.lofMHz = 10600;
     r.transponder = {QStringLiteral("Orvanta Demo 13E"), 1,
                      QStringLiteral("11766,H,27500,34,DVB-S"), 130};
     double next = nowMs();

@@ -1,12 +1,12 @@
 // Report save of a 5000-line list against cp of the same bytes, and the time
 // to put 1000 caught bars on the charts and draw them once.
 //   build/bench_report [folder for the chart images]
+#include "app/form2.h"
+#include "app/form4.h"
 #include "app/globals.h"
 #include "platform/dialogs.h"
-#include "scan/chart.h"
-#include "scan/form2.h"
-#include "scan/form4.h"
 #include "scan/scanrules.h"
+#include "widgets/chart.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -17,14 +17,14 @@
 // run in a child process at the phones' real pace (800 ms), so that the
 // figures of the program's process are its own.
 #include "app/form1.h"
+#include "app/form7.h"
 #include "app/globals.h"
-#include "monitor/form7.h"
 #include "monitor/pageserver.h"
-#include "monitor/soundclip.h"
 #include "platform/cp1251.h"
 #include "platform/dialogs.h"
 #include "platform/library.h"
 #include "platform/wait.h"
+#include "widgets/soundclip.h"
 
 #include <QApplication>
 #include <QAudioDevice>

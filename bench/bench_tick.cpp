@@ -8,8 +8,8 @@
 // next to it (name-screen.png) what the window shows after the ticks'
 // partial repaints; the two should not differ.
 #include "app/form1.h"
+#include "app/form5.h"
 #include "app/globals.h"
-#include "monitor/form5.h"
 #include "platform/dialogs.h"
 #include "platform/library.h"
 #include "platform/wait.h"

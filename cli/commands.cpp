@@ -6,9 +6,13 @@
 #include "platform/textfile.h"
 #include "platform/wait.h"
 #include "receiver/fectable.h"
+#include "runners/blindrunner.h"
+#include "runners/fecrunner.h"
+#include "runners/scanrunner.h"
 #include "scan/blindrules.h"
 #include "scan/blindsearch.h"
 #include "scan/fecsearch.h"
+#include "scan/progress.h"
 #include "scan/scanmeasure.h"
 #include "scan/scanrules.h"
 #include "transponders/line.h"
@@ -52,39 +56,11 @@ const QString &lnbText(int index)
     return texts[index];
 }
 
-// --lnb into the converter list's text and the LOF field; without it the
-// converter the line chose (`lnbIndex`).
-void chooseConverter(const Options &o, int lnbIndex, receiver::TuningFields &fields)
+// --lnb as the converter; without it the converter the line chose
+// (`lnbIndex`, the converter list's entry).
+receiver::Lnb chooseConverter(const Options &o, int lnbIndex)
 {
-    fields.lnbType = lnbText(lnbIndex);
-    fields.customLof.clear();
-    if (o.lnb == QLatin1String("universal")) {
-        fields.lnbType = receiver::kLnbLinear;
-    } else if (o.lnb == QLatin1String("circular")) {
-        fields.lnbType = receiver::kLnbCircular;
-    } else if (!o.lnb.isEmpty()) {
-        fields.lnbType = receiver::kLnbOther;
-        fields.customLof = o.lnb;
-    }
-}
-
-// --fec: the digits and system as a line writes them ("34,DVB-S", "23,S2",
-// "23,S2;QPSK"), or an entry of the main window's FEC list.
-int fecEntryFromOption(const QString &value)
-{
-    const int listed = int(receiver::fecEntries().indexOf(value));
-    if (listed >= 0)
-        return listed;
-    for (int i = 0; i < receiver::fecEntries().size(); ++i)
-        if (receiver::fecEntries()[i].trimmed().compare(value.trimmed(), Qt::CaseInsensitive) == 0)
-            return i;
-    const transponders::TransponderLine split =
-        transponders::splitTransponderLine(QStringLiteral("0,V,0,") + value);
-    if (const auto entry = transponders::fecEntryFor(split.fec, split.system, split.comment))
-        return *entry;
-    throw UsageError{QStringLiteral("--fec: '%1' names no FEC setting (e.g. 34,DVB-S or "
-                                    "23,S2 or \"DVB-S2 8PSK 2/3\")")
-                         .arg(value)};
+    return o.lnb.value_or(receiver::Lnb{receiver::lnbKindForIndex(lnbIndex), std::nullopt});
 }
 
 } // namespace
@@ -176,12 +152,12 @@ ChosenTransponder chooseTransponder(const Options &o)
         lnbIndex = f.polarization->lnbIndex;
     }
     int fecIndex = transponders::fecIndexAfterLine(f, kStartFecIndex);
-    if (!o.fec.isEmpty())
-        fecIndex = fecEntryFromOption(o.fec);
+    if (o.fecEntry)
+        fecIndex = *o.fecEntry;
 
-    chooseConverter(o, lnbIndex, t.fields);
+    t.fields.lnb = chooseConverter(o, lnbIndex);
     t.fields.diseqcPort = o.diseqcPort;
-    t.fields.fecIndex = fecIndex;
+    t.fields.fecCode = receiver::fecCodeForIndex(fecIndex);
 
     // The window refuses to lock with an empty field; a number that does not
     // convert is the line's fault.
@@ -240,47 +216,41 @@ int runScan(const Options &o)
     const Satellite sat = findSatellite(o.satellite);
     const QStringList entries = entriesOf(sat);
     Receiver rx(o);
-    scan::CaughtTable caught;
     QStringList report;
-    int fecEntry = kStartFecIndex;
-    // The scan keeps the converter as it is: the first entry unless --lnb.
-    receiver::TuningFields converter;
-    chooseConverter(o, 0, converter);
 
-    int measured = 0;
+    // The scan keeps the converter as it is: the first entry unless --lnb.
+    struct Front : runners::ScanFrontEnd
+    {
+        const Options &o;
+        const QStringList &entries;
+        QStringList &report;
+        Front(const Options &opts, const QStringList &e, QStringList &r)
+            : o(opts), entries(e), report(r)
+        {}
+        bool stopRequested() override { return false; }
+        std::optional<QString> line(int index) override { return entries.value(index); }
+        receiver::Lnb converter() override { return chooseConverter(o, 0); }
+        bool higherAccuracy() override { return o.accurate; }
+        bool caughtOnly() override { return o.caughtOnly; }
+        void reportLine(const QString &line) override
+        {
+            report << line;
+            out(line);
+        }
+    } front(o, entries, report);
+    runners::ScanRunner scan(rx.handle(), int(entries.size()), kStartFecIndex);
+
     const auto save = [&] {
         if (o.saveFile.isEmpty())
             return;
-        QStringList lines = report;
-        QStringList block = scan::reportInformationBlock(
-            sat.name, QString::number(entries.size()), QString::number(caught.caught()), o.comment);
-        // Totals of a scan cut short must not read as the satellite's: the
-        // block says how far it went, after its "found" line.
-        if (measured < entries.size())
-            block.insert(5, QStringLiteral("Сканирование прервано: измерено %1 из %2")
-                                .arg(measured)
-                                .arg(entries.size()));
-        lines << block;
         try {
-            platform::writeLinesCp1251(o.saveFile, lines);
+            platform::writeLinesCp1251(o.saveFile, report + scan.reportBlock(sat.name, o.comment));
         } catch (const platform::IoError &e) {
             throw Failure{QStringLiteral("--save: %1").arg(e.message())};
         }
     };
     try {
-        for (const QString &line : entries) {
-            receiver::Tuning tuning =
-                scan::scanLineTuning(line, fecEntry, converter.lnbType, converter.customLof);
-            const receiver::Reading r =
-                scan::measureScanPoint(rx.handle(), tuning, [&] { return o.accurate; });
-            if (scan::listedInReport(r.quality, o.caughtOnly)) {
-                report << scan::resultLine(line, r.quality, r.level);
-                out(report.last());
-            }
-            if (r.quality > 0)
-                caught.add(QString::number(tuning.frequencyMHz), r.quality);
-            ++measured;
-        }
+        scan.run(front);
     } catch (const platform::ConvertError &e) {
         save();
         throw Failure{QStringLiteral("%1: %2").arg(sat.file, e.message())};
@@ -303,75 +273,100 @@ int runFec(const Options &o)
         out(line);
     receiver::Tuning tuning;
     receiver::readTuningParameters(tuning, t.frequency, t.symbolRate, t.polarizationIndex);
-    receiver::tuneLofAndDiseqc(rx.handle(), t.fields, tuning);
-    const QList<scan::FecTry> tries = scan::searchFecSettings(rx.handle(), tuning, out);
-    for (const QString &line : scan::fecSummaryLines(tries))
-        out(line);
+    // The time left goes to a terminal only, on one line that is rewritten.
+    struct Front : runners::FecFrontEnd
+    {
+        bool terminal = ::isatty(STDERR_FILENO);
+        void line(const QString &text) override
+        {
+            clearProgress();
+            out(text);
+        }
+        void progress(int tried, int total) override
+        {
+            if (!terminal)
+                return;
+            if (tried >= total)
+                return clearProgress();
+            std::fputs(("\r\x1b[K" + scan::fecProgressText(tried, total).toUtf8()).constData(),
+                       stderr);
+        }
+        void clearProgress()
+        {
+            if (terminal)
+                std::fputs("\r\x1b[K", stderr);
+        }
+    } front;
+    runners::runFecSearch(rx.handle(), t.fields, tuning, front);
     return 0;
 }
 
 int runBlind(const Options &o)
 {
     enterWorkdir(o);
-    const int from = platform::StrToInt(o.from), to = platform::StrToInt(o.to);
-    const int step = platform::StrToInt(o.step), rateStep = platform::StrToInt(o.rateStep);
-    // The symbol rates: one, a list as the window's "Несколько" field takes
-    // it, or a range.
-    QList<int> rates;
-    const qsizetype dash = o.rates.indexOf(QLatin1Char('-'), 1);
-    try {
-        if (o.rates.contains(QLatin1Char(','))) {
-            QString rest = o.rates;
-            while (scan::hasListSymbolRate(rest))
-                rates << *scan::takeListSymbolRate(rest);
-        } else if (dash > 0) {
-            const int first = platform::StrToInt(o.rates.left(dash));
-            const int last = platform::StrToInt(o.rates.mid(dash + 1));
-            for (qint64 r = first; r <= last; r += rateStep)
-                rates << int(r);
-        } else {
-            rates << platform::StrToInt(o.rates);
-        }
-    } catch (const platform::ConvertError &e) {
-        throw UsageError{QStringLiteral("--rates: %1").arg(e.message())};
-    }
-    QList<int> pols;
-    if (o.blindPolarization != QLatin1String("H"))
-        pols << 0;
-    if (o.blindPolarization != QLatin1String("V"))
-        pols << 1;
-    // A fresh program's main window has sent no FEC code yet: 0.
-    const std::uint8_t fecCode =
-        o.fec.isEmpty() ? 0 : receiver::fecCodeForIndex(fecEntryFromOption(o.fec));
-
     Receiver rx(o);
-    const bool terminal = ::isatty(STDOUT_FILENO);
-    for (int p : pols) {
-        for (qint64 f = from; f <= to; f += step) {
-            const int frequencyMHz = int(f);
-            const int lofMHz = receiver::blindSearchLof(frequencyMHz);
-            for (int symbolRateKs : rates) {
-                const receiver::Tuning point{.frequencyMHz = frequencyMHz,
-                                             .symbolRateKs = symbolRateKs,
-                                             .polarization = p,
-                                             .lofMHz = lofMHz,
-                                             .fecCode = fecCode};
-                const int reading = MeasurePoint(rx.handle(), point);
-                if (terminal) {
-                    // The window's current point, on one line that is rewritten.
-                    const QByteArray text = "\r\x1b[K" + scan::blindPointText(point).toUtf8();
-                    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-                }
-                if (reading > 0) {
-                    if (terminal)
-                        std::fputs("\r\x1b[K", stdout);
-                    out(scan::blindFoundLine(point, reading));
-                }
+    // The window's fields as the command's options give them, fixed for the
+    // whole search.
+    struct Front : runners::BlindFrontEnd
+    {
+        Front(const Options &opts, Receiver &r) : o(opts), rx(r) {}
+        const Options &o;
+        Receiver &rx;
+        const bool terminal = ::isatty(STDOUT_FILENO);
+        const runners::BlindRunner *search = nullptr;
+
+        bool stopRequested() override { return false; }
+        platform::LibraryHandle openReceiver() override { return rx.handle(); }
+        runners::BlindPolarizations polarizations() override { return o.blindPolarization; }
+        int firstFrequency() override { return o.from; }
+        int lastFrequency() override { return o.to; }
+        int frequencyStep() override { return o.step; }
+        bool singleRate() override { return o.rates.mode == BlindRates::Mode::Single; }
+        int singleRateValue() override { return o.rates.first; }
+        bool rateList() override { return o.rates.mode == BlindRates::Mode::List; }
+        QString rateListText() override { return o.rates.list; }
+        bool rateRange() override { return o.rates.mode == BlindRates::Mode::Range; }
+        int firstRate() override { return o.rates.first; }
+        int lastRate() override { return o.rates.last; }
+        int rateStep() override { return o.rateStep; }
+        // A fresh program's main window has sent no FEC code yet: 0.
+        std::uint8_t fecCode() override
+        {
+            return o.fecEntry ? receiver::fecCodeForIndex(*o.fecEntry) : 0;
+        }
+        void pointMeasured(const receiver::Tuning &point, int reading) override
+        {
+            if (terminal) {
+                // The current point and how far the search is, on one line
+                // that is rewritten.
+                QString text = scan::blindPointText(point);
+                if (search)
+                    text += QStringLiteral("   ") + scan::blindProgressText(search->pointsDone(),
+                                                                            search->pointsTotal(),
+                                                                            search->elapsedMs());
+                const QByteArray bytes = "\r\x1b[K" + text.toUtf8();
+                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+            }
+            if (reading > 0) {
+                if (terminal)
+                    std::fputs("\r\x1b[K", stdout);
+                out(scan::blindFoundLine(point, reading));
             }
         }
-    }
-    if (terminal)
+    } front(o, rx);
+    QList<scan::FoundCarrier> carriers;
+    runners::BlindRunner search(carriers);
+    front.search = &search;
+    search.run(front);
+    if (front.terminal)
         std::fputs("\r\x1b[K", stdout);
+    // A receiver that says where it locked: the points above were these
+    // carriers, as the window's list shows them at the end.
+    if (!carriers.isEmpty()) {
+        out(QStringLiteral("Найденные несущие:"));
+        for (const scan::FoundCarrier &c : std::as_const(carriers))
+            out(scan::foundCarrierLine(c));
+    }
     return 0;
 }
 

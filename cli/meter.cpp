@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/textfile.h"
 #include "platform/wait.h"
+#include "runners/meterrunner.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -79,7 +80,7 @@ QByteArray csvTenths(const std::optional<OrvantaSignalEx> &f, unsigned bit, std:
 // One tick as a line of `format`: text for people, the live page's JSON, or
 // CSV under its header line.
 QByteArray plainLine(Format format, const monitor::LiveReading &live,
-                     const receiver::Tuning &tuning)
+                     const receiver::Tuning &tuning, const QString &trouble)
 {
     const std::optional<OrvantaSignalEx> &figures = live.extended;
     const bool locked = monitor::isLocked(live);
@@ -94,7 +95,9 @@ QByteArray plainLine(Format format, const monitor::LiveReading &live,
                csvTenths(figures, ORVANTA_VALID_CN, figures ? figures->cnDeciDb : 0) + ',' +
                csvTenths(figures, ORVANTA_VALID_LEVEL_DBM, figures ? figures->levelDeciDbm : 0) +
                '\n';
-    const QString state = figures
+    // What the library says is wrong comes first, as in the window.
+    const QString state = !trouble.isEmpty() ? trouble
+                          : figures
                               ? monitor::statusLineText(*figures, tuning.polarization,
                                                         tuning.lofMHz, monitor::kCommandLockWords)
                               : (locked ? QStringLiteral("LOCK") : QStringLiteral("NO LOCK"));
@@ -137,8 +140,8 @@ int runMeter(const Options &o)
     // tuning sequence with its message point.
     receiver::Tuning tuning;
     receiver::readTuningParameters(tuning, t.frequency, t.symbolRate, t.polarizationIndex);
-    receiver::Reading lockReading;
-    receiver::TuningSequence(rx.handle(), t.fields, tuning, lockReading);
+    runners::MeterRunner meter(rx.handle());
+    meter.lock(t.fields, tuning);
     if (log.active())
         for (const QString &line : monitor::logHeader(
                  t.frequency, t.symbolRate, receiver::kPolarizationTexts[t.polarizationIndex]))
@@ -197,34 +200,31 @@ int runMeter(const Options &o)
             if (takeResize() && format == Format::Screen && tick > 0)
                 drawScreen();
             if (log.active() && now() >= nextLog) {
-                platform::processMessages();
-                receiver::Reading r;
-                receiver::QuerySignal(rx.handle(), r);
-                log.add(monitor::logLine(monitor::logClock(), QLocale(), r.level, r.quality));
+                if (const auto r = meter.logTick())
+                    log.add(monitor::logLine(monitor::logClock(), QLocale(), r->level, r->quality));
                 // As the window's timers: the next interval counts from the
                 // end of this tick, so a slow receiver never brings a burst.
                 nextLog = now() + kLogMs;
             }
             if (now() < nextTick)
                 continue;
-            platform::processMessages();
-            receiver::Reading r;
-            receiver::QuerySignal(rx.handle(), r);
-            const std::optional<OrvantaSignalEx> figures = receiver::QuerySignalEx(rx.handle());
-
-            monitor::LiveReading live =
-                monitor::liveReadingFor(r.quality, r.level, tuning, figures);
-            live.tick = ++tick;
-            live.transponder = {t.satellite, t.lineNumber, t.lineText, t.orbitalTenthsEast};
-            live.site = site;
+            const std::optional<runners::MeterReading> r = meter.tick();
+            if (!r) {
+                nextTick = now() + tickMs;
+                continue;
+            }
+            const std::optional<OrvantaSignalEx> &figures = r->figures;
+            const monitor::LiveReading live = meter.live(
+                *r, tuning, {t.satellite, t.lineNumber, t.lineText, t.orbitalTenthsEast}, site);
+            ++tick;
             if (o.serve) {
                 platform::writeFileAtomically(monitor::kPageFileName,
-                                              monitor::pageBytes(r.quality, r.level));
+                                              monitor::pageBytes(r->quality, r->level));
                 server.publish(live);
             }
-            const bool locked = monitor::isLocked(live);
+            const bool locked = r->locked;
             if (tone)
-                tone->set(locked ? std::optional<int>(r.quality) : std::nullopt);
+                tone->set(locked ? std::optional<int>(r->quality) : std::nullopt);
             // Without a sound device the bell stands in: once per reading with a lock.
             if (toneBell && locked) {
                 if (format == Format::Screen)
@@ -234,16 +234,18 @@ int runMeter(const Options &o)
             }
             switch (format) {
             case Format::Screen:
-                view.quality = r.quality;
-                view.level = r.level;
+                view.quality = r->quality;
+                view.level = r->level;
                 view.locked = locked;
+                // What the library says is wrong comes first, as in the window.
                 view.figures =
-                    figures ? monitor::statusLineText(*figures, tuning.polarization, tuning.lofMHz,
-                                                      monitor::kCommandLockWords)
-                            : QString();
+                    !r->trouble.isEmpty() ? r->trouble
+                    : figures             ? monitor::statusLineText(*figures, tuning.polarization,
+                                                                    tuning.lofMHz, monitor::kCommandLockWords)
+                                          : QString();
                 drawScreen();
                 if (o.bell) {
-                    const monitor::ClipChoice clips = monitor::clipsFor(r.quality);
+                    const monitor::ClipChoice clips = monitor::clipsFor(r->quality);
                     if (clips.fair || clips.good)
                         write("\a");
                 }
@@ -251,7 +253,7 @@ int runMeter(const Options &o)
             default:
                 // A journal wants the changes, not a line every tick.
                 if (!throttle || throttle->due(locked, now()))
-                    write(plainLine(format, live, tuning));
+                    write(plainLine(format, live, tuning, r->trouble));
                 break;
             }
             nextTick = now() + tickMs;

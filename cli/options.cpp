@@ -2,7 +2,10 @@
 
 #include "monitor/pointing.h"
 #include "platform/convert.h"
+#include "platform/errors.h"
+#include "receiver/fectable.h"
 #include "scan/blindrules.h"
+#include "transponders/line.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -89,6 +92,50 @@ void parseServe(Options &o, const QString &value)
     o.servePort = quint16(n);
 }
 
+// --fec: the digits and system as a line writes them ("34,DVB-S", "23,S2",
+// "23,S2;QPSK"), or an entry of the main window's FEC list.
+int fecEntryFromOption(const QString &value)
+{
+    const int listed = int(receiver::fecEntries().indexOf(value));
+    if (listed >= 0)
+        return listed;
+    for (int i = 0; i < receiver::fecEntries().size(); ++i)
+        if (receiver::fecEntries()[i].trimmed().compare(value.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    if (const auto entry = transponders::fecEntryForFields(value))
+        return *entry;
+    fail(QStringLiteral("--fec: '%1' names no FEC setting (e.g. 34,DVB-S or "
+                        "23,S2 or \"DVB-S2 8PSK 2/3\")")
+             .arg(value));
+}
+
+// --rates: one rate, a list "a,b,c" as the window's field takes it, or a
+// range "a-b".
+void parseRates(Options &o, const QString &value)
+{
+    BlindRates r;
+    const qsizetype dash = value.indexOf(QLatin1Char('-'), 1);
+    try {
+        if (value.contains(QLatin1Char(','))) {
+            r.mode = BlindRates::Mode::List;
+            r.list = value;
+            QString rest = value;
+            while (scan::takeListSymbolRate(rest)) {
+            }
+        } else if (dash > 0) {
+            r.mode = BlindRates::Mode::Range;
+            r.first = platform::StrToInt(value.left(dash));
+            r.last = platform::StrToInt(value.mid(dash + 1));
+        } else {
+            r.mode = BlindRates::Mode::Single;
+            r.first = r.last = platform::StrToInt(value);
+        }
+    } catch (const platform::ConvertError &e) {
+        fail(QStringLiteral("--rates: %1").arg(e.message()));
+    }
+    o.rates = r;
+}
+
 struct OptionRule
 {
     unsigned applies;
@@ -127,20 +174,24 @@ QMap<QString, OptionRule> optionRules()
                                                   .arg(v));
                                      o.symbolRate = v;
                                  }};
-    s[QStringLiteral("--pol")] = {kTransponder | kBlind, true, [](Options &o, const QString &v) {
-                                      o.polarization = v;
-                                      o.blindPolarization = v;
+    s[QStringLiteral("--pol")] = {kTransponder | kBlind, true,
+                                  [](Options &o, const QString &v) { o.polarization = v; }};
+    s[QStringLiteral("--fec")] = {kTransponder | kBlind, true, [](Options &o, const QString &v) {
+                                      o.fecEntry = fecEntryFromOption(v);
                                   }};
-    s[QStringLiteral("--fec")] = {kTransponder | kBlind, true, text(&Options::fec)};
     s[QStringLiteral("--lnb")] = {kTransponder | kScan, true, [](Options &o, const QString &v) {
                                       int lof = 0;
-                                      if (v != QLatin1String("universal") &&
-                                          v != QLatin1String("circular") &&
-                                          !platform::tryStrToInt(v, lof))
+                                      const QString t = v.trimmed();
+                                      if (t == QLatin1String("universal"))
+                                          o.lnb = receiver::Lnb{receiver::LnbKind::Universal, {}};
+                                      else if (t == QLatin1String("circular"))
+                                          o.lnb = receiver::Lnb{receiver::LnbKind::Circular, {}};
+                                      else if (platform::tryStrToInt(v, lof))
+                                          o.lnb = receiver::Lnb{receiver::LnbKind::Custom, lof};
+                                      else
                                           fail(QStringLiteral("--lnb: '%1' is not universal, "
                                                               "circular or a LOF in MHz")
                                                    .arg(v));
-                                      o.lnb = v.trimmed();
                                   }};
     s[QStringLiteral("--diseqc")] = {kReceiver & ~kBlind, true, [](Options &o, const QString &v) {
                                          const QString u = v.toUpper();
@@ -198,26 +249,24 @@ QMap<QString, OptionRule> optionRules()
     s[QStringLiteral("--save")] = {kScan, true, text(&Options::saveFile)};
     s[QStringLiteral("--comment")] = {kScan, true, text(&Options::comment)};
     s[QStringLiteral("--from")] = {kBlind, true, [](Options &o, const QString &v) {
-                                       checkWhole(QStringLiteral("--from"), v);
-                                       o.from = v;
+                                       o.from = wholeNumber(QStringLiteral("--from"), v);
                                    }};
     s[QStringLiteral("--to")] = {kBlind, true, [](Options &o, const QString &v) {
-                                     checkWhole(QStringLiteral("--to"), v);
-                                     o.to = v;
+                                     o.to = wholeNumber(QStringLiteral("--to"), v);
                                  }};
     // The window offers its steps from a list; so does the command.
-    auto step = [](const QString &option, QString Options::*field) {
+    auto step = [](const QString &option, int Options::*field) {
         return [option, field](Options &o, const QString &v) {
             if (!scan::blindStepItems().contains(v.trimmed()))
                 fail(QStringLiteral("%1: '%2' is not one of the steps %3")
                          .arg(option, v, scan::blindStepItems().join(QLatin1Char(','))));
-            o.*field = v.trimmed();
+            o.*field = v.trimmed().toInt();
         };
     };
     s[QStringLiteral("--step")] = {kBlind, true, step(QStringLiteral("--step"), &Options::step)};
     s[QStringLiteral("--rate-step")] = {kBlind, true,
                                         step(QStringLiteral("--rate-step"), &Options::rateStep)};
-    s[QStringLiteral("--rates")] = {kBlind, true, text(&Options::rates)};
+    s[QStringLiteral("--rates")] = {kBlind, true, parseRates};
     return s;
 }
 
@@ -226,7 +275,7 @@ QString commandName(Command c)
     return commands().key(c);
 }
 
-void checkCombination(const Options &o)
+void checkCombination(Options &o)
 {
     const bool byLine = !o.satellite.isEmpty() || o.lineNumber;
     const bool byText = !o.transponder.isEmpty();
@@ -253,15 +302,20 @@ void checkCombination(const Options &o)
     if (o.command == Command::Scan && o.satellite.isEmpty())
         fail(QStringLiteral("scan needs --sat NAME"));
     if (o.command == Command::Blind) {
-        static const QStringList pols{QStringLiteral("V"), QStringLiteral("H"),
-                                      QStringLiteral("both")};
-        if (!pols.contains(o.blindPolarization))
-            fail(QStringLiteral("--pol: '%1' is not V, H or both").arg(o.blindPolarization));
-    }
-    if (o.command == Command::Blind) {
-        int from = 0, to = 0;
-        if (platform::tryStrToInt(o.from, from) && platform::tryStrToInt(o.to, to) && from > to)
-            fail(QStringLiteral("--from %1 is above --to %2: nothing to search").arg(from).arg(to));
+        using P = runners::BlindPolarizations;
+        if (o.polarization == QLatin1String("V"))
+            o.blindPolarization = P::Vertical;
+        else if (o.polarization == QLatin1String("H"))
+            o.blindPolarization = P::Horizontal;
+        else if (o.polarization.isEmpty() || o.polarization == QLatin1String("both"))
+            o.blindPolarization = P::Both;
+        else
+            fail(QStringLiteral("--pol: '%1' is not V, H or both").arg(o.polarization));
+        o.polarization.clear();
+        if (o.from > o.to)
+            fail(QStringLiteral("--from %1 is above --to %2: nothing to search")
+                     .arg(o.from)
+                     .arg(o.to));
     }
     if (o.demo && !o.library.isEmpty())
         fail(QStringLiteral("--demo and --library exclude each other"));

@@ -1,6 +1,9 @@
 #pragma once
 // The command line of orvanta-cli: subcommand and options, checked before
 // anything touches the receiver.
+#include "receiver/tuning.h"
+#include "runners/blindrunner.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,6 +21,15 @@ struct UsageError
     QString message;
 };
 
+// The blind search's symbol rates: one, a list as the window's "Несколько"
+// field takes it ("a,b,c", its entries checked), or a range "a-b".
+struct BlindRates
+{
+    enum class Mode { Single, List, Range } mode = Mode::Range;
+    int first = 1000, last = 45000; // kS/s; Single: first
+    QString list;
+};
+
 struct Options
 {
     Command command = Command::Help;
@@ -29,8 +41,11 @@ struct Options
     QString satellite;
     std::optional<int> lineNumber; // from 1
     QString transponder;
-    QString frequency, polarization, symbolRate, fec;
-    QString lnb;        // universal, circular or a LOF in MHz; empty: as the line says
+    QString frequency, polarization, symbolRate;
+    // The FEC list entry chosen; none: as the line says (blind: code 0).
+    std::optional<int> fecEntry;
+    // The converter; none: as the line says (scan: the first).
+    std::optional<receiver::Lnb> lnb;
     int diseqcPort = 0; // 0 none, 1..4 A..D
 
     // meter
@@ -56,11 +71,11 @@ struct Options
     QString comment;
 
     // blind
-    QString from = QStringLiteral("10800"), to = QStringLiteral("12700");
-    QString step = QStringLiteral("1");
-    QString rates = QStringLiteral("1000-45000"); // one rate, a list "a,b,c" or a range "a-b"
-    QString rateStep = QStringLiteral("1");       // for a range
-    QString blindPolarization = QStringLiteral("both");
+    int from = 10800, to = 12700; // MHz
+    int step = 1;
+    BlindRates rates;
+    int rateStep = 1; // for a range
+    runners::BlindPolarizations blindPolarization = runners::BlindPolarizations::Both;
 };
 
 // The shortest --interval: below it a receiver's own answer takes longer

@@ -1,6 +1,9 @@
 #include "monitor/live.h"
 
+#include "monitor/meterrules.h"
+
 #include "monitor/pointing.h"
+#include "receiver/polarization.h"
 #include "receiver/tuning.h"
 
 #include <QDateTime>
@@ -65,21 +68,21 @@ LiveReading liveReadingFor(int quality, int level, const receiver::Tuning &tunin
     r.quality = quality;
     r.level = level;
     r.timeMs = QDateTime::currentMSecsSinceEpoch();
-    r.frequencyMHz = tuning.frequencyMHz;
-    r.symbolRateKs = tuning.symbolRateKs;
-    r.polarization = tuning.polarization;
-    r.circular = tuning.circular;
-    r.lofMHz = tuning.lofMHz;
-    r.fecCode = tuning.fecCode;
+    r.tuning = tuning;
     r.extended = figures;
     return r;
 }
 
+bool isLocked(int quality, const std::optional<OrvantaSignalEx> &figures)
+{
+    if (figures && has(*figures, ORVANTA_VALID_LOCK_FLAGS))
+        return (figures->lockFlags & ORVANTA_LOCK_LOCK) != 0;
+    return quality > 0;
+}
+
 bool isLocked(const LiveReading &reading)
 {
-    if (reading.extended && has(*reading.extended, ORVANTA_VALID_LOCK_FLAGS))
-        return (reading.extended->lockFlags & ORVANTA_LOCK_LOCK) != 0;
-    return reading.quality > 0;
+    return isLocked(reading.quality, reading.extended);
 }
 
 QJsonObject liveObject(const LiveReading &r)
@@ -88,14 +91,16 @@ QJsonObject liveObject(const LiveReading &r)
                   {"time", isoTime(r.timeMs)},
                   {"quality", r.quality},
                   {"level", r.level},
-                  {"locked", isLocked(r)}};
-    QJsonObject tuning{{"frequencyMHz", r.frequencyMHz},
-                       {"polarization", r.circular ? (r.polarization == 1 ? "L" : "R")
-                                                   : (r.polarization == 1 ? "H" : "V")},
-                       {"symbolRateKs", r.symbolRateKs},
-                       {"fecCode", int(r.fecCode)},
-                       {"lofMHz", r.lofMHz}};
-    const int entry = receiver::fecIndexForCode(r.fecCode);
+                  {"locked", isLocked(r)},
+                  {"colours", QJsonObject{{"quality", colourHex(qualityColour(r.quality))},
+                                          {"level", colourHex(levelColour(r.level))}}}};
+    QJsonObject tuning{
+        {"frequencyMHz", r.tuning.frequencyMHz},
+        {"polarization", receiver::polarizationLetter(r.tuning.polarization, r.tuning.circular)},
+        {"symbolRateKs", r.tuning.symbolRateKs},
+        {"fecCode", int(r.tuning.fecCode)},
+        {"lofMHz", r.tuning.lofMHz}};
+    const int entry = receiver::fecIndexForCode(r.tuning.fecCode);
     if (entry >= 0)
         tuning.insert("fec", receiver::fecEntries().at(entry).trimmed());
     j.insert("tuning", tuning);

@@ -31,14 +31,9 @@ struct LiveReading
 {
     int quality = 0;
     int level = 0;
-    qint64 timeMs = 0;      // when the tick read it, ms since the epoch (UTC)
-    std::uint64_t tick = 0; // counts the ticks handed over, from 1
-    int frequencyMHz = 0;   // the tuning the meter runs on
-    int symbolRateKs = 0;
-    int polarization = 0;  // 0 vertical, 1 horizontal
-    bool circular = false; // then 0 is right hand, 1 left
-    int lofMHz = 0;
-    std::uint8_t fecCode = 0;
+    qint64 timeMs = 0;                       // when the tick read it, ms since the epoch (UTC)
+    std::uint64_t tick = 0;                  // counts the ticks handed over, from 1
+    receiver::Tuning tuning;                 // the tuning the meter runs on
     std::optional<OrvantaSignalEx> extended; // when the library offers its own figures
     LiveTransponder transponder;
     std::optional<Site> site; // where the dish is, when the user said so
@@ -51,6 +46,7 @@ LiveReading liveReadingFor(int quality, int level, const receiver::Tuning &tunin
 // Locked as far as we can tell: the library's lock flag when it gives its
 // flags, else a quality above 0 (a signal found).
 bool isLocked(const LiveReading &reading);
+bool isLocked(int quality, const std::optional<OrvantaSignalEx> &figures);
 
 // The reading as one JSON object, and as its compact text. The extended figures appear only where
 // the library marked them valid: an unknown figure is absent, never zero. With the site and the

@@ -29,6 +29,14 @@ Colour qualityColour(int quality)
     return band(quality, Colour{255, 0, 0});
 }
 
+QString colourHex(Colour c)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(c.r, 2, 16, QLatin1Char('0'))
+        .arg(c.g, 2, 16, QLatin1Char('0'))
+        .arg(c.b, 2, 16, QLatin1Char('0'));
+}
+
 int levelLeft(int level)
 {
     return level >= 100 ? 10 : 50;

@@ -1,6 +1,7 @@
 #pragma once
 // The live meter's rules: colour bands, placing of the two numbers and the
 // choice of sound clips, all from the tick's reading alone.
+#include <QString>
 #include <cstdint>
 
 namespace monitor {
@@ -15,8 +16,12 @@ struct Colour
 
 // Colour of the level number (black up to 30) and of the quality number (red
 // up to 30); above that both share the bands red, green, blue, purple.
+// The one table of bands: the windows, the terminal and the live page (which
+// receives the colours with each reading) all take theirs from here.
 Colour levelColour(int level);
 Colour qualityColour(int quality);
+// "#rrggbb", as a page's style takes it.
+QString colourHex(Colour colour);
 
 // Left edge of each number: three digits need the wider start.
 int levelLeft(int level);

@@ -5,21 +5,41 @@
 
 namespace receiver {
 
-int lofFor(int frequencyMHz, const QString &lnbTypeText, const QString &customLofText)
+LnbKind lnbKindForIndex(int index)
 {
-    int lof = frequencyMHz > 11700 ? 10600 : 9750;
-    if (frequencyMHz < 10000)
-        lof = 5150;
-    if (lnbTypeText == kLnbCircular)
-        lof = 10750;
-    if (lnbTypeText == kLnbOther && !customLofText.isEmpty())
-        lof = platform::StrToInt(customLofText);
-    return lof;
+    switch (index) {
+    case 1:
+        return LnbKind::Circular;
+    case 2:
+        return LnbKind::Custom;
+    default:
+        return LnbKind::Universal;
+    }
 }
 
-int blindSearchLof(int frequencyMHz)
+int lofFor(int frequencyMHz, const Lnb &lnb)
 {
-    return frequencyMHz > 11700 ? 10600 : 9750;
+    const int ku = frequencyMHz > 11700 ? 10600 : 9750;
+    switch (lnb.kind) {
+    case LnbKind::Circular:
+        return 10750;
+    case LnbKind::UniversalKu:
+        return ku;
+    case LnbKind::Custom:
+        if (lnb.customLofMHz)
+            return *lnb.customLofMHz;
+        [[fallthrough]];
+    case LnbKind::Universal:
+        break;
+    }
+    return frequencyMHz < 10000 ? 5150 : ku;
+}
+
+std::optional<int> customLofFromText(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return platform::StrToInt(text);
 }
 
 void readTuningParameters(Tuning &tuning, const QString &frequencyText,
@@ -33,8 +53,8 @@ void readTuningParameters(Tuning &tuning, const QString &frequencyText,
 
 void tuneLofAndDiseqc(LibraryHandle library, const TuningFields &fields, Tuning &tuning)
 {
-    tuning.lofMHz = lofFor(tuning.frequencyMHz, fields.lnbType, fields.customLof);
-    tuning.circular = fields.lnbType == kLnbCircular;
+    tuning.lofMHz = lofFor(tuning.frequencyMHz, fields.lnb);
+    tuning.circular = fields.lnb.kind == LnbKind::Circular;
     if (fields.diseqcPort != 0)
         SetDiSEqCSwitchPortThrice(library, fields.diseqcPort);
 }
@@ -43,7 +63,7 @@ void TuningSequence(LibraryHandle library, const TuningFields &fields, Tuning &t
                     Reading &reading)
 {
     tuneLofAndDiseqc(library, fields, tuning);
-    tuning.fecCode = fecCodeForIndex(fields.fecIndex);
+    tuning.fecCode = fields.fecCode;
     tuneAndRead(library, tuning, ReadPlan{}, reading);
 }
 

@@ -7,33 +7,50 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace receiver {
 
-// LNB type texts of the converter list, in list order.
+// LNB type texts of the converter list, in the order of LnbKind.
 inline const QString kLnbLinear = QStringLiteral("Линейный");
 inline const QString kLnbCircular = QStringLiteral("Круговой");
 inline const QString kLnbOther = QStringLiteral("Другой");
+
+// The converter as the tuning rules take it.
+enum class LnbKind {
+    Universal, // 9750/10600 MHz, switched at 11700; 5150 below 10000 (C band)
+    Circular,  // 10750 MHz
+    Custom,    // its own LOF; the universal rule while it has none
+    // The blind search's: 9750/10600 at every frequency, C band included.
+    UniversalKu,
+};
+struct Lnb
+{
+    LnbKind kind = LnbKind::Universal;
+    std::optional<int> customLofMHz; // LnbKind::Custom only
+};
+// The kind of the converter list's entry `index` (0, 1, 2); any other is
+// the universal one.
+LnbKind lnbKindForIndex(int index);
 
 // Polarization list texts, by polarization index (0 vertical, 1 horizontal).
 inline const QStringList kPolarizationTexts = {QStringLiteral("Вертикальная"),
                                                QStringLiteral("Горизонтальная")};
 
-// The local oscillator for `frequencyMHz`: 10600 above 11700, else 9750; 5150
-// below 10000; 10750 for a circular LNB; the typed value for "Другой" when
-// `customLofText` is not empty (raises ConvertError when it is not a number).
-int lofFor(int frequencyMHz, const QString &lnbTypeText, const QString &customLofText);
+// The one LOF rule: the local oscillator of `lnb` for `frequencyMHz`.
+int lofFor(int frequencyMHz, const Lnb &lnb);
 
-// The blind search's own rule: 10600 above 11700 MHz, else 9750.
-int blindSearchLof(int frequencyMHz);
+// A custom converter's typed LOF: nothing for an empty text, else the number
+// (raises ConvertError when it is none).
+std::optional<int> customLofFromText(const QString &text);
 
-// The main window's fields that the tuning sequence reads.
+// What the tuning sequence takes besides the tuning itself.
 struct TuningFields
 {
-    QString lnbType;    // shown text of the converter list
-    QString customLof;  // text of the LOF field of a "Другой" converter
+    Lnb lnb;
     int diseqcPort = 0; // 0 none, 1..4 Port A..D
-    int fecIndex = -1;  // chosen FEC list entry
+    // The FEC/modulation code to send; with no FEC chosen, automatic.
+    std::uint8_t fecCode = 0;
 };
 
 // Converts the main window's fields into `tuning`: the symbol rate first,

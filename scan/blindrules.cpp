@@ -1,5 +1,7 @@
 #include "scan/blindrules.h"
 
+#include "receiver/polarization.h"
+
 #include "platform/convert.h"
 
 namespace scan {
@@ -24,16 +26,11 @@ std::optional<int> takeListSymbolRate(QString &rest)
     return value;
 }
 
-QString polarizationLetter(int polarization)
-{
-    return polarization == 0 ? QStringLiteral("V") : QStringLiteral("H");
-}
-
 QString blindPointText(const receiver::Tuning &point)
 {
     return QString::number(point.frequencyMHz) + QStringLiteral("--") +
            QString::number(point.symbolRateKs) + QStringLiteral("--") +
-           polarizationLetter(point.polarization);
+           receiver::polarizationLetter(point.polarization);
 }
 
 QString blindFoundLine(const receiver::Tuning &point, int reading)

@@ -19,8 +19,6 @@ std::optional<int> takeListSymbolRate(QString &rest);
 // True while `rest` holds another entry for takeListSymbolRate.
 bool hasListSymbolRate(const QString &rest);
 
-// "V" for polarization 0, "H" for any other.
-QString polarizationLetter(int polarization);
 // "11766--27500--H": frequency, symbol rate and letter of a point.
 QString blindPointText(const receiver::Tuning &point);
 // The point followed by " качество сигнала : " and the reading.

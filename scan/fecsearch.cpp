@@ -43,17 +43,6 @@ QList<FecTry> searchFecSettings(receiver::LibraryHandle library, receiver::Tunin
     return tries;
 }
 
-QString fecProgressText(int tried, int total)
-{
-    if (tried >= total)
-        return QStringLiteral("Готово: %1 из %1").arg(total);
-    const int seconds = (total - tried) * kFecSettleMs / 1000;
-    QString left = QStringLiteral("%1 с").arg(seconds % 60);
-    if (seconds >= 60)
-        left = QStringLiteral("%1 мин ").arg(seconds / 60) + left;
-    return QStringLiteral("Проба %1 из %2, осталось около %3").arg(tried + 1).arg(total).arg(left);
-}
-
 QStringList fecSummaryLines(const QList<FecTry> &tries)
 {
     QList<FecTry> locked;

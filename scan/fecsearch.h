@@ -1,6 +1,7 @@
 #pragma once
 // The DVB-S2 FEC search's rules: its header lines and one try per setting.
 #include "receiver/tuning.h"
+#include "scan/progress.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,13 +33,6 @@ struct FecTry
 QList<FecTry> searchFecSettings(receiver::LibraryHandle library, receiver::Tuning &tuning,
                                 const std::function<void(const QString &line)> &addLine,
                                 const std::function<void(int tried)> &progress = {});
-
-// Each try waits this long for the receiver; the time left follows from it.
-inline constexpr int kFecSettleMs = 10000;
-
-// "Проба 5 из 19, осталось около 2 мин 30 с" before try 5; "Готово: 19 из 19"
-// once all are tried.
-QString fecProgressText(int tried, int total);
 
 // The lines after the tries: the settings whose quality was above 0, best
 // quality first (ties in list order), or that none gave a signal.

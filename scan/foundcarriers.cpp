@@ -59,34 +59,3 @@ QString foundCarrierLine(const FoundCarrier &carrier)
 }
 
 } // namespace scan
-
-namespace scan {
-
-qint64 blindPointTotal(int polarizations, int firstMHz, int lastMHz, int stepMHz,
-                       int ratesPerFrequency)
-{
-    if (stepMHz <= 0 || polarizations <= 0 || ratesPerFrequency < 0)
-        return 0;
-    const qint64 frequencies = lastMHz < firstMHz ? 0 : (qint64(lastMHz) - firstMHz) / stepMHz + 1;
-    return polarizations * frequencies * ratesPerFrequency;
-}
-
-QString blindProgressText(qint64 done, qint64 total, qint64 elapsedMs)
-{
-    if (total <= 0)
-        return QString::number(done);
-    QString text = QStringLiteral("%1 из %2").arg(done).arg(total);
-    if (done <= 0 || done >= total)
-        return text;
-    const qint64 seconds = elapsedMs * (total - done) / done / 1000;
-    QString left;
-    if (seconds >= 3600)
-        left = QStringLiteral("%1 ч %2 мин").arg(seconds / 3600).arg(seconds % 3600 / 60);
-    else if (seconds >= 60)
-        left = QStringLiteral("%1 мин").arg(seconds / 60);
-    else
-        left = QStringLiteral("%1 с").arg(seconds);
-    return text + QStringLiteral(" · ~") + left;
-}
-
-} // namespace scan

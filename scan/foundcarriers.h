@@ -33,16 +33,3 @@ QString foundCarrierLine(const FoundCarrier &carrier);
 QString foundCarrierSavedLine(const FoundCarrier &carrier);
 
 } // namespace scan
-
-namespace scan {
-
-// Points a search measures with the fields as they stand at its start, for
-// the progress line: polarizations × frequencies × symbol rates per
-// frequency; 0 when unknown (a range that never ends, a field not a number).
-qint64 blindPointTotal(int polarizations, int firstMHz, int lastMHz, int stepMHz,
-                       int ratesPerFrequency);
-// "1234 из 90000 · ~2 мин": points done of the total and the time left at the
-// pace so far; without a total only the count.
-QString blindProgressText(qint64 done, qint64 total, qint64 elapsedMs);
-
-} // namespace scan

@@ -7,8 +7,8 @@
 
 namespace scan {
 
-receiver::Tuning scanLineTuning(const QString &line, int &fecIndex, const QString &lnbType,
-                                const QString &customLof)
+receiver::Tuning scanLineTuning(const QString &line, int &fecIndex,
+                                const std::function<receiver::Lnb()> &lnb)
 {
     const transponders::TransponderLine fields = transponders::splitTransponderLine(line);
     receiver::Tuning tuning;
@@ -18,7 +18,8 @@ receiver::Tuning scanLineTuning(const QString &line, int &fecIndex, const QStrin
     fecIndex = transponders::fecIndexAfterLine(fields, fecIndex);
     tuning.symbolRateKs = platform::StrToInt(fields.symbolRate);
     tuning.fecCode = receiver::fecCodeForIndex(fecIndex);
-    tuning.lofMHz = receiver::lofFor(tuning.frequencyMHz, lnbType, customLof);
+    const receiver::Lnb converter = lnb();
+    tuning.lofMHz = receiver::lofFor(tuning.frequencyMHz, converter);
     return tuning;
 }
 

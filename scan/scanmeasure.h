@@ -9,13 +9,14 @@ namespace scan {
 
 // What the scan tunes for one transponder line: its frequency and symbol
 // rate, the scan's polarization rule, the FEC code of entry `fecIndex` and
-// the LOF rule for `lnbType` (and `customLof`, the typed one). A line with FEC
-// and system fields moves `fecIndex` to its own entry; any other keeps the
-// entry of the line before, which is how the choice carries over. Raises
-// ConvertError at the first field that is no number: the frequency, then the
-// symbol rate (after `fecIndex` moved), then the typed LOF.
-receiver::Tuning scanLineTuning(const QString &line, int &fecIndex, const QString &lnbType,
-                                const QString &customLof);
+// the LOF rule for the converter `lnb` gives. A line with FEC and system
+// fields moves `fecIndex` to its own entry; any other keeps the entry of the
+// line before, which is how the choice carries over. Raises ConvertError at
+// the first field that is no number: the frequency, then the symbol rate
+// (after `fecIndex` moved); `lnb` is asked after both, so a typed LOF that
+// is no number raises last.
+receiver::Tuning scanLineTuning(const QString &line, int &fecIndex,
+                                const std::function<receiver::Lnb()> &lnb);
 
 // FEC code, tune (the library may write the frequency back into `tuning`),
 // let messages run, wait 3 s, query; when `higherAccuracy` says so at that

@@ -2,7 +2,7 @@
 // The plain rules of the satellite scan, its report and its charts: result
 // lines, averaging, the caught table, how caught transponders spread over
 // the three charts and the names of saved chart images (bar colours are the
-// chart's, scan/chart.h).
+// chart's, widgets/chart.h).
 #include <QList>
 #include <QString>
 #include <QStringList>

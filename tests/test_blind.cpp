@@ -1,13 +1,14 @@
 #include "app/form1.h"
+#include "app/form3.h"
+#include "app/form5.h"
 #include "app/globals.h"
-#include "monitor/form5.h"
-#include "monitor/graphiclabel.h"
 #include "platform/errors.h"
 #include "platform/wait.h"
 #include "scan/blindsearch.h"
-#include "scan/form3.h"
+#include "scan/progress.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
+#include "widgets/graphiclabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -275,7 +276,8 @@ void TestBlind::progressLine()
     QCOMPARE(scan::blindPointTotal(2, 10800, 12700, 1, 44001), qint64(2) * 1901 * 44001);
     QCOMPARE(scan::blindPointTotal(1, 12700, 10800, 1, 10), qint64(0));
     QCOMPARE(scan::blindProgressText(0, 0, 0), QStringLiteral("0"));
-    QCOMPARE(scan::blindProgressText(250, 1000, 30000), QStringLiteral("250 из 1000 · ~1 мин"));
+    QCOMPARE(scan::blindProgressText(250, 1000, 30000),
+             QStringLiteral("250 из 1000 · ~1 мин 30 с"));
     QCOMPARE(scan::blindProgressText(500, 1000, 20000), QStringLiteral("500 из 1000 · ~20 с"));
     QCOMPARE(scan::blindProgressText(1, 1000, 10000), QStringLiteral("1 из 1000 · ~2 ч 46 мин"));
     QCOMPARE(scan::blindProgressText(1000, 1000, 10000), QStringLiteral("1000 из 1000"));

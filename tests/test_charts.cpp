@@ -1,9 +1,9 @@
+#include "app/form4.h"
 #include "app/globals.h"
-#include "scan/chart.h"
-#include "scan/form4.h"
 #include "scan/scanrules.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
+#include "widgets/chart.h"
 
 #include <QChart>
 #include <QDir>

@@ -3,20 +3,20 @@
 // keeping its journal in a file. What it does is compared with what the
 // windows do in this process for the same lists.
 #include "app/form1.h"
+#include "app/form2.h"
+#include "app/form3.h"
+#include "app/form5.h"
+#include "app/form6.h"
 #include "app/globals.h"
-#include "monitor/form5.h"
-#include "monitor/graphiclabel.h"
 #include "monitor/live.h"
 #include "monitor/meterrules.h"
 #include "monitor/pointing.h"
 #include "platform/cp1251.h"
-#include "scan/form2.h"
-#include "scan/form3.h"
-#include "scan/form6.h"
 #include "tests/support/built.h"
 #include "tests/support/fixture.h"
 #include "tests/support/http.h"
 #include "tests/support/testmain.h"
+#include "widgets/graphiclabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1145,10 +1145,16 @@ void TestCli::blindLinesMatchWindow()
                                           : w->LMDTextRadioButton3)
         ->setChecked(true);
     w->SpeedButton1Click();
-    // The command prints every point; the window lists the carriers the
-    // receiver says it found and keeps the points for its save.
-    const QStringList window = w->pointLines();
+    // The command prints every point and then the carriers the receiver says
+    // it found, grouped as the window's list shows them at the end; the
+    // window keeps the points for its save.
+    QStringList window = w->pointLines();
     QVERIFY2(!window.isEmpty(), "the demo sky has carriers in the range");
+    QStringList carriers;
+    for (int i = 0; i < w->ListBox1->count(); ++i)
+        carriers << w->ListBox1->item(i)->text();
+    QVERIFY2(carriers != window, "the demo receiver says where it found each carrier");
+    window << QStringLiteral("Найденные несущие:") << carriers;
 
     const Run r = runCli({QStringLiteral("blind"), QStringLiteral("--demo"),
                           QStringLiteral("--workdir"), f.path(QString()), QStringLiteral("--from"),

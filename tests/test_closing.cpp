@@ -1,9 +1,9 @@
 // Closing the main window ends the program even while a long activity runs
 // inside a handler: the activity stops at its next message point.
 #include "app/form1.h"
+#include "app/form3.h"
 #include "app/globals.h"
 #include "platform/wait.h"
-#include "scan/form3.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
 

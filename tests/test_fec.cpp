@@ -1,11 +1,11 @@
 #include "app/form1.h"
+#include "app/form6.h"
 #include "app/globals.h"
 #include "platform/wait.h"
-#include "platform/widgets.h"
 #include "scan/fecsearch.h"
-#include "scan/form6.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
+#include "widgets/widgets.h"
 
 #include <QComboBox>
 #include <QDir>

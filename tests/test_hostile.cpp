@@ -1,9 +1,9 @@
 // Start-up and list choice on hostile list folders: each ends in a message or
 // the stated state, never a crash or a hang.
 #include "app/form1.h"
+#include "app/form3.h"
 #include "app/globals.h"
 #include "platform/dialogs.h"
-#include "scan/form3.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
 

@@ -2,10 +2,9 @@
 // the server answers with what, the meter's hand-over and the level window's
 // status line, the figures struct's layout, and the page in a real browser.
 #include "app/form1.h"
+#include "app/form5.h"
 #include "app/globals.h"
 #include "devices/include/orvanta_receiver_ext.h"
-#include "monitor/form5.h"
-#include "monitor/graphiclabel.h"
 #include "monitor/live.h"
 #include "monitor/page.h"
 #include "monitor/pageserver.h"
@@ -17,6 +16,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/http.h"
 #include "tests/support/testmain.h"
+#include "widgets/graphiclabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -323,9 +323,9 @@ monitor::LiveReading reading(int quality, int level, qint64 timeMs)
     r.quality = quality;
     r.level = level;
     r.timeMs = timeMs;
-    r.frequencyMHz = 11766;
-    r.symbolRateKs = 27500;
-    r.lofMHz = 10600;
+    r.tuning.frequencyMHz = 11766;
+    r.tuning.symbolRateKs = 27500;
+    r.tuning.lofMHz = 10600;
     return r;
 }
 
@@ -374,18 +374,24 @@ void TestLive::json_data()
     QTest::addColumn<bool>("withFigures");
     QTest::addColumn<OrvantaSignalEx>("ex");
     QTest::addColumn<QByteArray>("tail"); // what follows the tuning object
+    // The numbers' colours, as the level window shows them: the page takes
+    // them from the reading instead of a band table of its own.
+    QTest::addColumn<QByteArray>("colours");
 
     const OrvantaSignalEx none{};
+    const QByteArray blackRed = R"({"quality":"#ff0000","level":"#000000"})";
     QTest::newRow("meter only, signal")
-        << 45 << 67 << 1 << 34 << QByteArray("DVB-S 3/4") << false << none << QByteArray();
+        << 45 << 67 << 1 << 34 << QByteArray("DVB-S 3/4") << false << none << QByteArray()
+        << QByteArray(R"({"quality":"#008000","level":"#800080"})");
     QTest::newRow("meter only, nothing")
-        << 0 << -5 << 0 << 0 << QByteArray() << false << none << QByteArray();
+        << 0 << -5 << 0 << 0 << QByteArray() << false << none << QByteArray() << blackRed;
     QTest::newRow("all figures")
         << 45 << 67 << 1 << 111 << QByteArray("DVB-S2 8PSK 3/4") << true
         << figures(kAllValid, kAllFlags, 94, -520, 2.5e-7, 12)
         << QByteArray(",\"lockFlags\":{\"signal\":true,\"carrier\":true,\"viterbi\":true,"
                       "\"sync\":true,\"lock\":true},\"cnDb\":9.4,\"levelDbm\":-52.0,"
-                      "\"ber\":2.5e-07,\"uncorrectedBlocks\":12");
+                      "\"ber\":2.5e-07,\"uncorrectedBlocks\":12")
+        << QByteArray(R"({"quality":"#008000","level":"#800080"})");
     // Values without their validity bit are unknown, whatever they hold.
     // The list's entry for 1/2 ends in a blank that the page must not show.
     QTest::newRow("flags only, no lock")
@@ -393,11 +399,12 @@ void TestLive::json_data()
         << figures(ORVANTA_VALID_LOCK_FLAGS, ORVANTA_LOCK_SIGNAL | ORVANTA_LOCK_CARRIER, 77, -600,
                    0.1, 3)
         << QByteArray(",\"lockFlags\":{\"signal\":true,\"carrier\":true,\"viterbi\":false,"
-                      "\"sync\":false,\"lock\":false}");
+                      "\"sync\":false,\"lock\":false}")
+        << blackRed;
     QTest::newRow("small negative C/N, BER not a number")
         << 1 << 2 << 0 << 101 << QByteArray("DVB-S2 QPSK 1/2") << true
         << figures(ORVANTA_VALID_CN | ORVANTA_VALID_BER, 0, -5, 0, std::nan(""), 0)
-        << QByteArray(",\"cnDb\":-0.5");
+        << QByteArray(",\"cnDb\":-0.5") << blackRed;
 }
 
 void TestLive::json()
@@ -410,16 +417,17 @@ void TestLive::json()
     QFETCH(bool, withFigures);
     QFETCH(OrvantaSignalEx, ex);
     QFETCH(QByteArray, tail);
+    QFETCH(QByteArray, colours);
     monitor::LiveReading r;
     r.quality = quality;
     r.level = level;
     r.timeMs = 1700000000123;
     r.tick = 3;
-    r.frequencyMHz = 11766;
-    r.symbolRateKs = 27500;
-    r.polarization = polarization;
-    r.lofMHz = 10600;
-    r.fecCode = std::uint8_t(fecCode);
+    r.tuning.frequencyMHz = 11766;
+    r.tuning.symbolRateKs = 27500;
+    r.tuning.polarization = polarization;
+    r.tuning.lofMHz = 10600;
+    r.tuning.fecCode = std::uint8_t(fecCode);
     if (withFigures)
         r.extended = ex;
 
@@ -429,7 +437,7 @@ void TestLive::json()
     const QByteArray expected =
         "{\"tick\":3,\"time\":\"2023-11-14T22:13:20.123Z\",\"quality\":" +
         QByteArray::number(quality) + ",\"level\":" + QByteArray::number(level) +
-        ",\"locked\":" + (locked ? "true" : "false") +
+        ",\"locked\":" + (locked ? "true" : "false") + ",\"colours\":" + colours +
         ",\"tuning\":{\"frequencyMHz\":11766,\"polarization\":\"" + (polarization ? "H" : "V") +
         "\",\"symbolRateKs\":27500,\"fecCode\":" + QByteArray::number(fecCode) +
         (fec.isEmpty() ? QByteArray() : ",\"fec\":\"" + fec + '"') + ",\"lofMHz\":10600}" + tail +
@@ -1255,8 +1263,8 @@ void TestLive::phoneLayout()
         const int q = int(std::lround(22 + 42 * std::exp(-x * x) + (i % 3)));
         const int l = int(std::lround(48 + 30 * std::exp(-x * x / 2)));
         monitor::LiveReading r = reading(q, l, now - i * 800);
-        r.polarization = 1;
-        r.fecCode = 34;
+        r.tuning.polarization = 1;
+        r.tuning.fecCode = 34;
         r.extended = figures(kAllValid, kAllFlags, 30 + q / 5, -580 + l, 2e-6, 0);
         r.transponder = {QStringLiteral("Orvanta Demo 13E"), 3,
                          QStringLiteral("11766,H,27500,34,DVB-S"), 130};

@@ -1,11 +1,11 @@
 #include "app/form1.h"
+#include "app/form5.h"
 #include "app/globals.h"
-#include "monitor/form5.h"
-#include "monitor/graphiclabel.h"
 #include "monitor/pageserver.h"
 #include "platform/wait.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
+#include "widgets/graphiclabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 #include "app/form1.h"
+#include "app/form5.h"
+#include "app/form7.h"
 #include "app/globals.h"
-#include "monitor/form5.h"
-#include "monitor/form7.h"
-#include "monitor/graphiclabel.h"
 #include "monitor/meterrules.h"
-#include "monitor/soundclip.h"
 #include "platform/wait.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
+#include "widgets/graphiclabel.h"
+#include "widgets/soundclip.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,13 +1,13 @@
 #include "app/form1.h"
+#include "app/form5.h"
 #include "app/globals.h"
-#include "monitor/form5.h"
-#include "monitor/graphiclabel.h"
 #include "monitor/page.h"
 #include "monitor/pageserver.h"
 #include "platform/wait.h"
 #include "tests/support/fixture.h"
 #include "tests/support/http.h"
 #include "tests/support/testmain.h"
+#include "widgets/graphiclabel.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

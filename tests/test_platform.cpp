@@ -1,11 +1,11 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
-#include "platform/lazywindow.h"
 #include "platform/translation.h"
 #include "platform/wait.h"
-#include "platform/widgets.h"
 #include "tests/support/testmain.h"
+#include "widgets/lazywindow.h"
+#include "widgets/widgets.h"
 
 #include <QApplication>
 #include <QDir>

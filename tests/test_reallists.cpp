@@ -1,8 +1,8 @@
 // The program on real list files written by other programs (read from the
 // shared folder beside the repository; skipped when it is not there).
 #include "app/form1.h"
+#include "app/form2.h"
 #include "app/globals.h"
-#include "scan/form2.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
 #include "transponders/line.h"

@@ -1,6 +1,6 @@
 #include "app/form1.h"
+#include "app/form2.h"
 #include "app/globals.h"
-#include "scan/form2.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
 

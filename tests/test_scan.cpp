@@ -1,11 +1,11 @@
 #include "app/form1.h"
+#include "app/form2.h"
+#include "app/form4.h"
 #include "app/globals.h"
 #include "platform/wait.h"
-#include "scan/chart.h"
-#include "scan/form2.h"
-#include "scan/form4.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
+#include "widgets/chart.h"
 
 #include <QCheckBox>
 #include <QComboBox>

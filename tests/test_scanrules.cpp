@@ -1,9 +1,9 @@
 #include "platform/errors.h"
 #include "receiver/tuning.h"
-#include "scan/chart.h"
 #include "scan/scanmeasure.h"
 #include "scan/scanrules.h"
 #include "tests/support/testmain.h"
+#include "widgets/chart.h"
 
 #include <QTest>
 #include <climits>
@@ -28,6 +28,8 @@ private slots:
     void tuningOfALine();
     void lineThatDoesNotConvert_data();
     void lineThatDoesNotConvert();
+    void lofRule_data();
+    void lofRule();
 };
 
 void TestScanRules::splitsCaughtOverCharts_data()
@@ -170,6 +172,47 @@ void TestScanRules::namesChartImages()
     QCOMPARE(chartFileNames(chosen, caught), names);
 }
 
+// The one LOF rule, for every converter kind, at the edges of its bands.
+void TestScanRules::lofRule_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("customLof"); // 0: none typed
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<int>("lof");
+    using K = receiver::LnbKind;
+    const struct
+    {
+        const char *name;
+        K kind;
+        int custom, frequency, lof;
+    } rows[] = {
+        {"universal, low band top", K::Universal, 0, 11700, 9750},
+        {"universal, high band", K::Universal, 0, 11701, 10600},
+        {"universal, C band", K::Universal, 0, 9999, 5150},
+        {"universal, Ku from 10000", K::Universal, 0, 10000, 9750},
+        {"circular", K::Circular, 0, 12000, 10750},
+        {"circular in C band", K::Circular, 0, 3700, 10750},
+        {"custom typed", K::Custom, 10000, 11766, 10000},
+        {"custom without LOF is universal", K::Custom, 0, 12000, 10600},
+        {"custom without LOF, C band", K::Custom, 0, 3880, 5150},
+        {"blind search, high band", K::UniversalKu, 0, 11701, 10600},
+        {"blind search has no C band", K::UniversalKu, 0, 3880, 9750},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.name) << int(r.kind) << r.custom << r.frequency << r.lof;
+}
+
+void TestScanRules::lofRule()
+{
+    QFETCH(int, kind);
+    QFETCH(int, customLof);
+    QFETCH(int, frequency);
+    receiver::Lnb lnb{receiver::LnbKind(kind), std::nullopt};
+    if (customLof)
+        lnb.customLofMHz = customLof;
+    QTEST(receiver::lofFor(frequency, lnb), "lof");
+}
+
 ORVANTA_TEST(TestScanRules)
 void TestScanRules::tuningOfALine_data()
 {
@@ -210,7 +253,13 @@ void TestScanRules::tuningOfALine()
     QFETCH(QString, lnb);
     QFETCH(QString, customLof);
     int fecIndex = fecIndexBefore;
-    const receiver::Tuning t = scan::scanLineTuning(line, fecIndex, lnb, customLof);
+    const receiver::Tuning t = scan::scanLineTuning(line, fecIndex, [&] {
+        const int kind = int(
+            QStringList{receiver::kLnbLinear, receiver::kLnbCircular, receiver::kLnbOther}.indexOf(
+                lnb));
+        return receiver::Lnb{receiver::lnbKindForIndex(kind),
+                             receiver::customLofFromText(customLof)};
+    });
     QTEST(t.frequencyMHz, "frequency");
     QTEST(t.symbolRateKs, "symbolRate");
     QTEST(t.polarization, "polarization");
@@ -245,7 +294,9 @@ void TestScanRules::lineThatDoesNotConvert()
     QFETCH(QString, error);
     int fecIndex = 0;
     try {
-        scan::scanLineTuning(line, fecIndex, receiver::kLnbOther, customLof);
+        scan::scanLineTuning(line, fecIndex, [&] {
+            return receiver::Lnb{receiver::LnbKind::Custom, receiver::customLofFromText(customLof)};
+        });
         QFAIL("no conversion error");
     } catch (const platform::ConvertError &e) {
         QCOMPARE(e.message(), error);

@@ -1,14 +1,14 @@
 #include "app/form1.h"
+#include "app/form2.h"
+#include "app/form3.h"
+#include "app/form4.h"
+#include "app/form5.h"
+#include "app/form7.h"
 #include "app/globals.h"
-#include "monitor/form5.h"
-#include "monitor/form7.h"
-#include "platform/widgets.h"
 #include "receiver/device.h"
-#include "scan/form2.h"
-#include "scan/form3.h"
-#include "scan/form4.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
+#include "widgets/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 #include "app/form1.h"
 #include "app/globals.h"
 #include "monitor/tone.h"
-#include "monitor/toneplayer.h"
 #include "tests/support/fixture.h"
 #include "tests/support/testmain.h"
+#include "widgets/toneplayer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -41,7 +41,7 @@ std::optional<int> thousandthsToUnits(QByteArrayView digits)
     return int(units);
 }
 
-std::optional<char> polarizationLetter(QByteArrayView value)
+std::optional<char> letterOfPolarizationValue(QByteArrayView value)
 {
     static const QMap<QByteArray, char> letters = {
         {"VERTICAL", 'V'}, {"HORIZONTAL", 'H'}, {"LEFT", 'L'}, {"RIGHT", 'R'}};
@@ -126,7 +126,7 @@ std::optional<Line> lineForBlock(const Block &b)
     if (!symbolRateKs)
         throw Fault{lineOf("SYMBOL_RATE"),
                     QStringLiteral("SYMBOL_RATE is not a number of symbols/s")};
-    const auto polarization = polarizationLetter(*value("POLARIZATION"));
+    const auto polarization = letterOfPolarizationValue(*value("POLARIZATION"));
     if (!polarization)
         throw Fault{lineOf("POLARIZATION"),
                     QStringLiteral("POLARIZATION is not VERTICAL, HORIZONTAL, LEFT or RIGHT")};

@@ -1,8 +1,26 @@
 #include "transponders/line.h"
 
+#include "receiver/polarization.h"
+
 #include "receiver/fectable.h"
 
 namespace transponders {
+
+namespace {
+
+// What follows the symbol rate: the FEC field, then the system.
+void splitFecFields(const QString &rest, TransponderLine &out)
+{
+    const qsizetype next = rest.indexOf(QLatin1Char(','));
+    if (next >= 0) {
+        out.fec = rest.left(next);
+        out.system = rest.mid(next + 1);
+    } else {
+        out.system = rest;
+    }
+}
+
+} // namespace
 
 TransponderLine splitTransponderLine(const QString &line)
 {
@@ -29,29 +47,30 @@ TransponderLine splitTransponderLine(const QString &line)
         out.symbolRate = s;
         return out;
     }
-    const QString rest = s.mid(comma + 1);
     out.symbolRate = s.left(comma);
-    const qsizetype next = rest.indexOf(QLatin1Char(','));
-    if (next >= 0) {
-        out.fec = rest.left(next);
-        out.system = rest.mid(next + 1);
-    } else {
-        out.system = rest;
-    }
+    splitFecFields(s.mid(comma + 1), out);
     return out;
+}
+
+std::optional<int> fecEntryForFields(const QString &text)
+{
+    TransponderLine fields;
+    QString s = text;
+    if (const qsizetype semicolon = s.indexOf(QLatin1Char(';')); semicolon >= 0) {
+        fields.comment = s.mid(semicolon + 1);
+        s.truncate(semicolon);
+    }
+    splitFecFields(s, fields);
+    return fecEntryFor(fields.fec, fields.system, fields.comment);
 }
 
 std::optional<PolarizationChoice> polarizationFor(const QString &letter)
 {
-    if (letter == QLatin1String("V"))
-        return PolarizationChoice{0, 0};
-    if (letter == QLatin1String("H"))
-        return PolarizationChoice{1, 0};
-    if (letter == QLatin1String("R"))
-        return PolarizationChoice{0, 1};
-    if (letter == QLatin1String("L"))
-        return PolarizationChoice{1, 1};
-    return std::nullopt;
+    const std::optional<receiver::Polarization> p = receiver::polarizationFromLetter(letter);
+    if (!p)
+        return std::nullopt;
+    // The converter list's entry: linear, or circular.
+    return PolarizationChoice{p->index, p->circular ? 1 : 0};
 }
 
 LineFields fieldsForLine(const QString &line)
@@ -68,7 +87,7 @@ LineFields fieldsForLine(const QString &line)
 
 int scanPolarizationIndex(const QString &letter)
 {
-    return letter == QLatin1String("H") || letter == QLatin1String("L") ? 1 : 0;
+    return receiver::polarizationFromLetter(letter).value_or(receiver::Polarization{}).index;
 }
 
 std::optional<int> fecEntryFor(const QString &fec, const QString &system, const QString &comment)

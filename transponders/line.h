@@ -19,6 +19,10 @@ struct TransponderLine
 
 TransponderLine splitTransponderLine(const QString &line);
 
+// The FEC list entry of the fields a line writes after its symbol rate
+// ("34,DVB-S", "23,S2", "23,S2;QPSK"); nothing when they choose none.
+std::optional<int> fecEntryForFields(const QString &text);
+
 // The polarization list index and converter list index for a letter V, H, R
 // or L; nothing for any other text.
 struct PolarizationChoice

@@ -12,16 +12,16 @@
 // The guest's init serves requests that need the kernel side (loading vidtv,
 // unbinding and binding its bridge) through files in /tmp/kt.
 #include "app/form1.h"
+#include "app/form3.h"
+#include "app/form5.h"
 #include "app/globals.h"
 #include "devices/include/orvanta_fec_codes.h"
 #include "devices/include/orvanta_receiver_ext.h"
-#include "monitor/form5.h"
-#include "monitor/graphiclabel.h"
 #include "monitor/pageserver.h"
 #include "platform/library.h"
-#include "scan/form3.h"
 #include "tests/support/fixture.h"
 #include "tests/support/http.h"
+#include "widgets/graphiclabel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "app/form1.h"
 #include "app/globals.h"
-#include "monitor/soundclip.h"
 #include "platform/library.h"
 #include "platform/wait.h"
+#include "widgets/soundclip.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,11 +1,10 @@
-#include "scan/form4.h"
+#include "app/form4.h"
 
-#include "app/globals.h"
 #include "platform/dialogs.h"
-#include "platform/guard.h"
-#include "platform/widgets.h"
-#include "scan/chart.h"
 #include "scan/scanrules.h"
+#include "widgets/chart.h"
+#include "widgets/guard.h"
+#include "widgets/widgets.h"
 
 #include <QPushButton>
 
@@ -42,7 +41,7 @@ void TForm4::SpeedButton1Click()
     const auto chosen = dialogs().saveFile(this, {QStringLiteral("bmp"), QStringLiteral("*.bmp")});
     if (!chosen)
         return;
-    const QStringList names = scan::chartFileNames(*chosen, CaughtCount);
+    const QStringList names = scan::chartFileNames(*chosen, caughtCount ? caughtCount() : 0);
     scan::BarChart *charts[] = {Chart1, Chart2, Chart3};
     // In chart order; files written before a failure stay.
     for (int i = 0; i < names.size(); ++i)

@@ -1,4 +1,4 @@
-#include "monitor/toneplayer.h"
+#include "widgets/toneplayer.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

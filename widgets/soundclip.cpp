@@ -1,4 +1,4 @@
-#include "monitor/soundclip.h"
+#include "widgets/soundclip.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>

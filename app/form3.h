@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -18,6 +19,9 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+namespace runners {
+class BlindRunner;
+}
 
 // Слепой поиск (только для DVB-S QPSK)
 class TForm3 : public QWidget
@@ -63,16 +67,24 @@ private:
     void createControls();
     void connectHandlers();
 
-    // Steps of the search (scan/blindsearch_run.cpp).
+    // The search's questions and what it tells, answered from the fields
+    // (app/form3_search.cpp).
+    class WindowSearch;
     bool stopRequested() const;
-    void letMessagesRun();
     int shownStep(const QComboBox *box) const;
-    // Tunes `point` at `symbolRateKs` with the main window's FEC code.
-    int measure(receiver::Tuning &point, int symbolRateKs);
     std::uint8_t mainWindowFecCode() const;
-    void notePoint(const receiver::Tuning &point, int reading);
-    bool searchFrequencies(int polarization, int &frequencyMHz);
+
+public:
+    // Given by whoever made this window: the FEC code the main window sent
+    // last (each point sends it), and the main window, which the close
+    // shows again.
+    std::function<std::uint8_t()> lastFecCode;
+    std::function<void()> showMainWindow;
+
+private:
     void endSteps();
+    // The search running, for the progress line.
+    const runners::BlindRunner *m_search = nullptr;
 
     // The receiver library as the search loads it at each start; apart from
     // the main window's DeviceLibrary although it names the same module.
@@ -88,10 +100,10 @@ private:
     // while there are any the list shows them, one line each.
     QList<scan::FoundCarrier> m_carriers;
     bool m_carriersChanged = false;
+    // The last search's figures, kept for the progress line once it ended.
     qint64 m_pointsDone = 0;
     qint64 m_pointsTotal = 0;
-    QElapsedTimer m_sinceStart;
-    void countPoints();
+    qint64 m_elapsedMs = 0;
     QList<int> m_stepValues; // the numbers of the step lists' entries
     QElapsedTimer m_sinceFlush;
 };

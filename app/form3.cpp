@@ -1,14 +1,14 @@
-#include "scan/form3.h"
+#include "app/form3.h"
 
-#include "app/form1.h"
-#include "app/globals.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
-#include "platform/guard.h"
 #include "platform/textfile.h"
-#include "platform/widgets.h"
+#include "runners/blindrunner.h"
 #include "scan/blindsearch.h"
-#include "scan/stopbutton.h"
+#include "scan/progress.h"
+#include "widgets/guard.h"
+#include "widgets/stopbutton.h"
+#include "widgets/widgets.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -178,13 +178,13 @@ void TForm3::SpeedButton3Click()
 
 std::uint8_t TForm3::mainWindowFecCode() const
 {
-    return TuneFecCode;
+    return lastFecCode ? lastFecCode() : 0;
 }
 
 void TForm3::FormClose()
 {
-    if (Form1)
-        Form1->show();
+    if (showMainWindow)
+        showMainWindow();
 }
 
 void TForm3::closeEvent(QCloseEvent *event)
@@ -214,9 +214,13 @@ void TForm3::flushDisplay()
         ListBox1->addItems(m_pendingLines);
         m_pendingLines.clear();
     }
-    Progress->setText(
-        m_pointsDone == 0 && m_pointsTotal == 0
-            ? QString()
-            : scan::blindProgressText(m_pointsDone, m_pointsTotal, m_sinceStart.elapsed()));
+    if (m_search && m_search->started()) {
+        m_pointsDone = m_search->pointsDone();
+        m_pointsTotal = m_search->pointsTotal();
+        m_elapsedMs = m_search->elapsedMs();
+    }
+    Progress->setText(m_pointsDone == 0 && m_pointsTotal == 0
+                          ? QString()
+                          : scan::blindProgressText(m_pointsDone, m_pointsTotal, m_elapsedMs));
     m_sinceFlush.restart();
 }

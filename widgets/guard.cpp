@@ -1,3 +1,3 @@
-#include "platform/guard.h"
+#include "widgets/guard.h"
 
 Q_LOGGING_CATEGORY(lcHandlers, "orvanta.handlers")

@@ -2,6 +2,7 @@
 // The level window: the signal level and quality as two huge coloured numbers,
 // kept above all other windows while the meter runs.
 #include <QWidget>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -24,6 +25,8 @@ public:
     QFrame *Panel3;
 
     void FormClose();
+    // Given by whoever made this window: what its close tells the meter.
+    std::function<void()> closed;
 
     // A dash in place of each number, and no status line: what the window
     // shows from a lock's start until its first reading, so that a lock that

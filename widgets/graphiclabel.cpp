@@ -1,4 +1,4 @@
-#include "monitor/graphiclabel.h"
+#include "widgets/graphiclabel.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "scan/stopbutton.h"
+#include "widgets/stopbutton.h"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
-#include "scan/form6.h"
+#include "app/form6.h"
 
-#include "platform/widgets.h"
+#include "widgets/widgets.h"
 
 #include <QLabel>
 #include <QListWidget>

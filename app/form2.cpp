@@ -1,13 +1,12 @@
-#include "scan/form2.h"
+#include "app/form2.h"
 
-#include "app/globals.h"
+#include "app/form4.h"
 #include "platform/dialogs.h"
-#include "platform/guard.h"
 #include "platform/textfile.h"
-#include "platform/widgets.h"
-#include "scan/form4.h"
 #include "scan/scanrules.h"
-#include "scan/stopbutton.h"
+#include "widgets/guard.h"
+#include "widgets/stopbutton.h"
+#include "widgets/widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -81,9 +80,19 @@ void TForm2::SpeedButton2Click()
         scan::askStop(SpeedButton2);
 }
 
+bool TForm2::stopAsked() const
+{
+    return scan::stopAsked(SpeedButton2);
+}
+
+void TForm2::endStopRequest()
+{
+    SpeedButton2->setText(scan::kCancelCaption);
+}
+
 void TForm2::SpeedButton3Click()
 {
-    TForm4 *charts = Form4.get();
+    QWidget *charts = chartsWindow ? chartsWindow() : nullptr;
     if (!charts)
         return;
     if (charts->isVisible())

@@ -1,10 +1,9 @@
-#include "monitor/form5.h"
+#include "app/form5.h"
 
-#include "app/globals.h"
-#include "monitor/graphiclabel.h"
 #include "monitor/meterrules.h"
-#include "platform/guard.h"
-#include "platform/widgets.h"
+#include "widgets/graphiclabel.h"
+#include "widgets/guard.h"
+#include "widgets/widgets.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -148,7 +147,8 @@ void TForm5::showNoFigures()
 
 void TForm5::FormClose()
 {
-    MeterState = MeterPhase::LevelWindowClosed;
+    if (closed)
+        closed();
 }
 
 void TForm5::closeEvent(QCloseEvent *event)

@@ -1,9 +1,9 @@
-#include "monitor/form7.h"
+#include "app/form7.h"
 
 #include "platform/dialogs.h"
-#include "platform/guard.h"
 #include "platform/textfile.h"
-#include "platform/widgets.h"
+#include "widgets/guard.h"
+#include "widgets/widgets.h"
 
 #include <QLabel>
 #include <QListWidget>

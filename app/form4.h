@@ -2,6 +2,7 @@
 // Графическое представление сигнала: the transponders caught by the last scan
 // as bars over three charts, and saving them as BMP images.
 #include <QWidget>
+#include <functional>
 
 class QPushButton;
 namespace scan {
@@ -20,4 +21,7 @@ public:
     QPushButton *SpeedButton1; // Сохранить графики; hidden until a scan ends
 
     void SpeedButton1Click(); // save the charts in use as BMP files
+    // Given by whoever made this window: how many transponders the last
+    // scan caught, which decides how many images a save writes.
+    std::function<int()> caughtCount;
 };

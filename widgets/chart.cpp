@@ -1,4 +1,4 @@
-#include "scan/chart.h"
+#include "widgets/chart.h"
 
 #include <memory>
 
