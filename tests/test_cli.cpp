@@ -79,6 +79,10 @@ struct Run
 // once that many lines came out (the meter runs until it is told to end), or
 // once the receiver's journal holds `untilCalls` calls. Its waits run
 // `timeDivisor` times faster.
+// More environment for the next commands a test runs (the simulated
+// receiver's test seams).
+QMap<QString, QString> g_extraEnvironment;
+
 Run runCli(const QStringList &args, const QString &workdir, int untilLines = 0,
            int signal = SIGTERM, int untilCalls = 0, int presses = 1, const QString &tuneMs = {},
            const QString &timeDivisor = QStringLiteral("1000"))
@@ -91,6 +95,8 @@ Run runCli(const QStringList &args, const QString &workdir, int untilLines = 0,
     env.insert(QStringLiteral("ORVANTA_SIM_JOURNAL"), journal);
     if (!tuneMs.isEmpty())
         env.insert(QStringLiteral("ORVANTA_SIM_TUNE_MS"), tuneMs);
+    for (auto it = g_extraEnvironment.cbegin(); it != g_extraEnvironment.cend(); ++it)
+        env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(workdir);
     testing_support::startBuilt(p, kCli, args);
@@ -340,6 +346,7 @@ private slots:
     void secondCtrlCEndsAtOnce_data();
     void secondCtrlCEndsAtOnce();
     void logAppendsLines();
+    void meterShowsLibraryTrouble();
     void scanSaveMatchesWindow_data();
     void scanSaveMatchesWindow();
     void fecLinesMatchWindow();
@@ -1036,6 +1043,28 @@ void TestCli::logAppendsLines()
     // would be.
     const qsizetype logged = lines.size() - 4;
     QVERIFY2(logged >= 3 && logged < 40, qPrintable(QString::number(logged)));
+}
+
+// What the library says is wrong with the receiver stands where the figures
+// would, as in the level window's status line.
+void TestCli::meterShowsLibraryTrouble()
+{
+    ProgramFixture f(demoLists());
+    const QString none = QStringLiteral("Спутниковый приёмник не найден.");
+    g_extraEnvironment.insert(QStringLiteral("ORVANTA_SIM_STATUS_TEXT"), none);
+    const auto forget = qScopeGuard([] { g_extraEnvironment.clear(); });
+    const Run r = runCli({QStringLiteral("meter"), QStringLiteral("--library"),
+                          testing_support::variantLibraryDir(QStringLiteral("with-StatusText")) +
+                              QStringLiteral("/DWUSBAPI.dll"),
+                          QStringLiteral("--workdir"), f.path(QString()),
+                          QStringLiteral("--transponder"), QStringLiteral("10773,H,22000,56,DVB-S"),
+                          QStringLiteral("--format"), QStringLiteral("text")},
+                         f.path(QString()), 2);
+    QCOMPARE(r.exitCode, 143);
+    const QStringList lines = r.lines();
+    QVERIFY(lines.size() >= 2);
+    for (const QString &line : lines.mid(0, 2))
+        QVERIFY2(line.endsWith(QStringLiteral("   ") + none), qPrintable(line));
 }
 
 void TestCli::scanSaveMatchesWindow_data()

@@ -357,6 +357,8 @@ private slots:
     void stoppedMeterGivesNoReading_data();
     void stoppedMeterGivesNoReading();
     void statusLineSaysNoReceiver();
+    void namesTheLockedLine_data();
+    void namesTheLockedLine();
     void figuresLayout();
     void inRealBrowser_data();
     void inRealBrowser();
@@ -981,6 +983,44 @@ void TestLive::statusLineSaysNoReceiver()
     QVERIFY(Form5->statusLine()->text().startsWith(QStringLiteral("ЗАХВАТ   C/N ")));
     QCOMPARE(Form5->LMDGraphicLabel2->text(), QStringLiteral("45"));
     QCOMPARE(Form5->LMDGraphicLabel1->text(), QStringLiteral("67"));
+}
+
+// The live page names the list's line the lock was made on, as long as the
+// frequency and symbol rate fields still hold that line's; typed over, only
+// the satellite is named.
+void TestLive::namesTheLockedLine_data()
+{
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<int>("lineNumber"); // 0: none named
+    QTest::newRow("the line's own") << QStringLiteral("11600") << 2;
+    QTest::newRow("typed over") << QStringLiteral("11601") << 0;
+}
+
+void TestLive::namesTheLockedLine()
+{
+    QFETCH(QString, frequency);
+    QFETCH(int, lineNumber);
+    FixtureOptions options;
+    options.lists.insert(QStringLiteral("Sky.ini"), "[SATTYPE]\r\n1=0130\r\n2=Test Sky\r\n\r\n"
+                                                    "[DVB]\r\n1=10900,V,22000,56,DVB-S\r\n"
+                                                    "2=11600,H,27500,34,DVB-S\r\n");
+    ProgramFixture f(options);
+    TestPort port;
+    Form1->ComboBox3->setCurrentIndex(0);
+    Form1->ComboBox3Change();
+    Form1->ComboBox4->setCurrentIndex(1);
+    Form1->ComboBox4Change();
+    Form1->CheckBox5->setChecked(true);
+    lockOn(frequency, 1);
+    Form1->LMDHiTimer1->stop();
+    tick(f, 45, 67);
+    const QJsonObject tp =
+        liveJsonFrom(Form1->IdHTTPServer1->port()).value("transponder").toObject();
+    QCOMPARE(tp.value("satellite").toString(), QStringLiteral("Test Sky"));
+    QCOMPARE(tp.value("lineNumber").toInt(), lineNumber);
+    QCOMPARE(tp.value("line").toString(),
+             lineNumber ? QStringLiteral("11600,H,27500,34,DVB-S") : QString());
+    Form1->SpeedButton2->click();
 }
 
 // The page names the line's own polarization: a circular line's R or L,

@@ -63,6 +63,13 @@ struct State
 State &state()
 {
     static State s;
+    // A program run as a process of its own hears its trouble text from
+    // ORVANTA_SIM_STATUS_TEXT (tests only; the variant with the export).
+    [[maybe_unused]] static const bool fromEnvironment = [] {
+        if (const char *text = std::getenv("ORVANTA_SIM_STATUS_TEXT"))
+            s.statusText = text;
+        return true;
+    }();
     return s;
 }
 
