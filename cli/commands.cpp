@@ -6,6 +6,7 @@
 #include "platform/textfile.h"
 #include "platform/wait.h"
 #include "receiver/fectable.h"
+#include "receiver/polarization.h"
 #include "runners/blindrunner.h"
 #include "runners/fecrunner.h"
 #include "runners/scanrunner.h"
@@ -135,20 +136,26 @@ ChosenTransponder chooseTransponder(const Options &o)
                     .arg(letter)};
         t.lineText = line;
         t.description = line;
-    } else {
-        // Typed fields: the same as a line of these values.
-        line = o.frequency + QLatin1Char(',') + o.polarization + QLatin1Char(',') + o.symbolRate;
-        t.description = line;
     }
 
     // As the main window fills its fields from the line, starting from its
-    // own start values.
-    const transponders::LineFields f = transponders::fieldsForLine(line);
-    t.frequency = f.frequency;
-    t.symbolRate = f.symbolRate;
+    // own start values; typed fields are as a line of these values.
+    transponders::LineFields f;
+    if (line.isEmpty()) {
+        f.frequency = QString::number(*o.frequency);
+        f.symbolRate = QString::number(*o.symbolRate);
+        const receiver::Polarization p = *receiver::polarizationFromLetter(o.polarization);
+        f.polarization = transponders::PolarizationChoice{p.index, p.circular ? 1 : 0};
+        f.fecUnsaid = true;
+        t.description = QStringLiteral("%1,%2,%3").arg(f.frequency, o.polarization, f.symbolRate);
+    } else {
+        f = transponders::fieldsForLine(line);
+    }
+    t.frequencyText = f.frequency;
+    t.symbolRateText = f.symbolRate;
     int lnbIndex = 0; // the converter list's entry at start
     if (f.polarization) {
-        t.polarizationIndex = f.polarization->polarizationIndex;
+        t.tuning.polarization = f.polarization->polarizationIndex;
         lnbIndex = f.polarization->lnbIndex;
     }
     int fecIndex = transponders::fecIndexAfterLine(f, kStartFecIndex);
@@ -161,13 +168,13 @@ ChosenTransponder chooseTransponder(const Options &o)
 
     // The window refuses to lock with an empty field; a number that does not
     // convert is the line's fault.
-    int n = 0;
-    if (t.frequency.isEmpty() || t.symbolRate.isEmpty() || !platform::tryStrToInt(t.frequency, n) ||
-        !platform::tryStrToInt(t.symbolRate, n))
+    if (!platform::tryStrToInt(t.frequencyText, t.tuning.frequencyMHz) ||
+        !platform::tryStrToInt(t.symbolRateText, t.tuning.symbolRateKs))
         throw UsageError{
             QStringLiteral("transponder '%1' has no frequency and symbol rate that are whole "
                            "numbers")
                 .arg(line)};
+    t.tuning.lofMHz = 9750; // as the window's conversion leaves it
     return t;
 }
 
@@ -268,11 +275,11 @@ int runFec(const Options &o)
     enterWorkdir(o);
     const ChosenTransponder t = chooseTransponder(o);
     Receiver rx(o);
-    for (const QString &line : scan::fecSearchHeader(
-             t.frequency, t.symbolRate, receiver::kPolarizationTexts[t.polarizationIndex]))
+    for (const QString &line :
+         scan::fecSearchHeader(t.frequencyText, t.symbolRateText,
+                               receiver::kPolarizationTexts[t.tuning.polarization]))
         out(line);
-    receiver::Tuning tuning;
-    receiver::readTuningParameters(tuning, t.frequency, t.symbolRate, t.polarizationIndex);
+    receiver::Tuning tuning = t.tuning;
     // The time left goes to a terminal only, on one line that is rewritten.
     struct Front : runners::FecFrontEnd
     {

@@ -25,9 +25,12 @@ Satellite findSatellite(const QString &nameOrFile);
 // the same list line (or typing the same values).
 struct ChosenTransponder
 {
-    QString frequency;  // Edit1
-    QString symbolRate; // Edit2
-    int polarizationIndex = 0;
+    // The frequency, symbol rate and polarization, the LOF at its start
+    // value until the tuning sequence sets it.
+    receiver::Tuning tuning;
+    // The frequency and symbol rate as the window's fields would show them
+    // (the FEC search's and the log's header lines quote them).
+    QString frequencyText, symbolRateText;
     receiver::TuningFields fields;
     QString description; // satellite and line, or the line typed
     QString satellite;

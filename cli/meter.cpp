@@ -138,13 +138,13 @@ int runMeter(const Options &o)
 
     // The lock, as the main window's: tuning values from the fields, then the
     // tuning sequence with its message point.
-    receiver::Tuning tuning;
-    receiver::readTuningParameters(tuning, t.frequency, t.symbolRate, t.polarizationIndex);
+    receiver::Tuning tuning = t.tuning;
     runners::MeterRunner meter(rx.handle());
     meter.lock(t.fields, tuning);
     if (log.active())
-        for (const QString &line : monitor::logHeader(
-                 t.frequency, t.symbolRate, receiver::kPolarizationTexts[t.polarizationIndex]))
+        for (const QString &line :
+             monitor::logHeader(t.frequencyText, t.symbolRateText,
+                                receiver::kPolarizationTexts[t.tuning.polarization]))
             log.add(line);
 
     // The tone through the sound device, or the bell when there is none.

@@ -4,6 +4,7 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "receiver/fectable.h"
+#include "receiver/polarization.h"
 #include "scan/blindrules.h"
 #include "transponders/line.h"
 
@@ -66,11 +67,6 @@ int wholeNumber(const QString &option, const QString &value)
     if (!platform::tryStrToInt(value, n))
         fail(QStringLiteral("%1: '%2' is not a whole number").arg(option, value));
     return n;
-}
-
-void checkWhole(const QString &option, const QString &value)
-{
-    wholeNumber(option, value);
 }
 
 void parseServe(Options &o, const QString &value)
@@ -164,15 +160,14 @@ QMap<QString, OptionRule> optionRules()
                                    }};
     s[QStringLiteral("--transponder")] = {kTransponder, true, text(&Options::transponder)};
     s[QStringLiteral("--freq")] = {kTransponder, true, [](Options &o, const QString &v) {
-                                       checkWhole(QStringLiteral("--freq"), v);
-                                       o.frequency = v;
+                                       o.frequency = wholeNumber(QStringLiteral("--freq"), v);
                                    }};
     s[QStringLiteral("--sr")] = {kTransponder, true, [](Options &o, const QString &v) {
-                                     if (wholeNumber(QStringLiteral("--sr"), v) < 1)
+                                     o.symbolRate = wholeNumber(QStringLiteral("--sr"), v);
+                                     if (*o.symbolRate < 1)
                                          fail(QStringLiteral("--sr: '%1' is no symbol rate (kS/s, "
                                                              "above 0)")
                                                   .arg(v));
-                                     o.symbolRate = v;
                                  }};
     s[QStringLiteral("--pol")] = {kTransponder | kBlind, true,
                                   [](Options &o, const QString &v) { o.polarization = v; }};
@@ -279,7 +274,7 @@ void checkCombination(Options &o)
 {
     const bool byLine = !o.satellite.isEmpty() || o.lineNumber;
     const bool byText = !o.transponder.isEmpty();
-    const bool byFields = !o.frequency.isEmpty() || !o.symbolRate.isEmpty();
+    const bool byFields = o.frequency || o.symbolRate;
     if (o.command == Command::Meter || o.command == Command::Fec) {
         if (int(byLine) + int(byText) + int(byFields) != 1)
             fail(QStringLiteral("give the transponder one way: --sat NAME --line N, "
@@ -287,15 +282,12 @@ void checkCombination(Options &o)
         if (byLine && (o.satellite.isEmpty() || !o.lineNumber))
             fail(o.satellite.isEmpty() ? QStringLiteral("--line needs --sat NAME")
                                        : QStringLiteral("--sat needs --line N"));
-        if (byFields &&
-            (o.frequency.isEmpty() || o.symbolRate.isEmpty() || o.polarization.isEmpty()))
+        if (byFields && (!o.frequency || !o.symbolRate || o.polarization.isEmpty()))
             fail(QStringLiteral("--freq, --pol and --sr go together"));
         if (!byFields && !o.polarization.isEmpty())
             fail(QStringLiteral("--pol goes with --freq and --sr"));
         if (byFields) {
-            static const QStringList letters{QStringLiteral("V"), QStringLiteral("H"),
-                                             QStringLiteral("R"), QStringLiteral("L")};
-            if (!letters.contains(o.polarization))
+            if (!receiver::polarizationFromLetter(o.polarization))
                 fail(QStringLiteral("--pol: '%1' is not V, H, R or L").arg(o.polarization));
         }
     }

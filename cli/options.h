@@ -41,7 +41,8 @@ struct Options
     QString satellite;
     std::optional<int> lineNumber; // from 1
     QString transponder;
-    QString frequency, polarization, symbolRate;
+    std::optional<int> frequency, symbolRate; // MHz, kS/s
+    QString polarization;                     // --pol as given: V, H, R, L (blind: V, H, both)
     // The FEC list entry chosen; none: as the line says (blind: code 0).
     std::optional<int> fecEntry;
     // The converter; none: as the line says (scan: the first).
