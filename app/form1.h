@@ -46,9 +46,6 @@ namespace receiver {
 struct Lnb;
 struct TuningFields;
 } // namespace receiver
-namespace scan {
-class CaughtTable;
-}
 namespace runners {
 class MeterRunner;
 struct MeterReading;
@@ -152,7 +149,6 @@ private:
 
     // Steps of the scan (app/form1_scan.cpp).
     void prepareScanWindows(int lineCount);
-    void drawCaughtBars(const scan::CaughtTable &caught);
 
     bool m_statusAnnounced = false;
 };

@@ -57,6 +57,11 @@ public:
         Form2->Label9->setText(QString::number(caught));
         Form2->Label9->adjustSize();
     }
+    void bar(const scan::BarPlace &place, const scan::CaughtTable::Entry &e) override
+    {
+        scan::BarSeries *series[] = {Form4->Series1, Form4->BarSeries1, Form4->BarSeries2};
+        series[place.chart - 1]->addBar(place.x, e.quality, e.label, scan::barColour(e.quality));
+    }
 
 private:
     TForm1 &m_form;
@@ -85,7 +90,6 @@ void TForm1::SpeedButton3Click()
     WindowScan front(*this);
     scan.run(front);
 
-    drawCaughtBars(scan.caught());
     Form4->SpeedButton1->show();
     if (CheckBox4->isChecked())
         Form4->show();
@@ -117,17 +121,4 @@ void TForm1::prepareScanWindows(int lineCount)
     Form2->SpeedButton1->setEnabled(false);
     Form2->show();
     Form2->ListBox1->clear();
-}
-
-void TForm1::drawCaughtBars(const scan::CaughtTable &caught)
-{
-    const QList<scan::CaughtTable::Entry> &entries = caught.entries();
-    const QList<scan::BarPlace> places = scan::barPlaces(int(entries.size()));
-    scan::BarSeries *series[] = {Form4->Series1, Form4->BarSeries1, Form4->BarSeries2};
-    for (int j = 0; j < entries.size(); ++j) {
-        platform::processMessages();
-        const scan::CaughtTable::Entry &e = entries[j];
-        series[places[j].chart - 1]->addBar(places[j].x, e.quality, e.label,
-                                            scan::barColour(e.quality));
-    }
 }

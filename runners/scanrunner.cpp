@@ -1,5 +1,6 @@
 #include "runners/scanrunner.h"
 
+#include "platform/wait.h"
 #include "scan/scanmeasure.h"
 
 namespace runners {
@@ -39,6 +40,13 @@ void ScanRunner::run(ScanFrontEnd &front)
             m_caught.add(QString::number(tuning.frequencyMHz), reading.quality);
         ++m_measured;
         front.caughtCountChanged(m_caught.caught());
+    }
+
+    const QList<scan::CaughtTable::Entry> &entries = m_caught.entries();
+    const QList<scan::BarPlace> places = scan::barPlaces(int(entries.size()));
+    for (int j = 0; j < entries.size(); ++j) {
+        platform::processMessages();
+        front.bar(places[j], entries[j]);
     }
 }
 

@@ -40,6 +40,10 @@ public:
     virtual void tuned(const receiver::Tuning & /*tuning*/) {}
     virtual void reportLine(const QString &line) = 0;
     virtual void caughtCountChanged(int /*caught*/) {}
+    // Once the lines are done: each caught transponder's bar, in the order
+    // caught, at its chart and place; messages run before each.
+    virtual void bar(const scan::BarPlace & /*place*/, const scan::CaughtTable::Entry & /*entry*/)
+    {}
 };
 
 class ScanRunner
@@ -48,7 +52,8 @@ public:
     // `fecEntry`: the FEC entry before the first line (-1: none chosen).
     ScanRunner(receiver::LibraryHandle library, int lineCount, int fecEntry);
 
-    // Measures every line until the list ends or a stop is asked. Raises
+    // Measures every line until the list ends or a stop is asked, then hands
+    // out the caught transponders' bars. Raises
     // ConvertError at a line that does not convert and EndRequested when the
     // program ends; what was measured stays in caught() and measured().
     void run(ScanFrontEnd &front);
