@@ -1089,7 +1089,9 @@ void TestCli::scanSaveMatchesWindow()
     chooseInWindow(satellite, 0, 0, -1, QString());
     Form1->CheckBox1->setChecked(accurate);
     Form1->CheckBox2->setChecked(caughtOnly);
+    f.sim.clearJournal();
     Form1->SpeedButton3Click();
+    const QStringList calls = f.sim.journal();
     const QStringList windowLines = listItems(Form2->ListBox1);
     Form2->Edit1->setText(comment);
     const QString windowFile = f.path(QStringLiteral("window.txt"));
@@ -1111,6 +1113,10 @@ void TestCli::scanSaveMatchesWindow()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.lines(), windowLines);
     QVERIFY(!windowLines.isEmpty());
+    // One runner: the receiver hears the same calls from both, after the
+    // command's own start.
+    QCOMPARE(r.journal.value(0), QStringLiteral("InitDevCtl"));
+    QCOMPARE(r.journal.mid(1, calls.size()), calls);
     QFile a(windowFile), b(cliFile);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     const QByteArray windowBytes = a.readAll();
@@ -1173,7 +1179,9 @@ void TestCli::blindLinesMatchWindow()
      : polarization == QLatin1String("H") ? w->LMDTextRadioButton2
                                           : w->LMDTextRadioButton3)
         ->setChecked(true);
+    f.sim.clearJournal();
     w->SpeedButton1Click();
+    const QStringList calls = f.sim.journal();
     // The command prints every point and then the carriers the receiver says
     // it found, grouped as the window's list shows them at the end; the
     // window keeps the points for its save.
@@ -1194,6 +1202,8 @@ void TestCli::blindLinesMatchWindow()
                          f.path(QString()));
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.lines(), window);
+    // One runner: the receiver hears the same calls from both.
+    QCOMPARE(r.journal.mid(0, calls.size()), calls);
 }
 
 void TestCli::noEscapesWhenPiped_data()
