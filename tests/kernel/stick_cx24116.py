@@ -68,10 +68,7 @@ class Cx24116:
         self.sky = sky
         self.events = events
         self.regs = [0] * 256
-        self.acquisition_s = args.acquisition_ms / 1000.0
-        self.keeps_acquiring = args.keeps_acquiring == 'yes'
-        self.give_up_s = args.give_up_ms / 1000.0
-        self.other_system = args.carrier_other_system == 'yes'
+        self.configure(args)
         # The DW2104 powers the LNB itself; the bridge picks 13 or 18 V.
         self.lnb = {'powered': True, 'v18': False, 'tone': False, 'port': 0}
         self.firmware_bytes = 0
@@ -82,6 +79,13 @@ class Cx24116:
         self.tune_start = None
         self.locked_reported = False
         self.mailbox = 0
+
+    def configure(self, args):
+        self.acquisition_s = args.acquisition_ms / 1000.0
+        self.keeps_acquiring = args.keeps_acquiring == 'yes'
+        self.give_up_s = args.give_up_ms / 1000.0
+        self.other_system = args.carrier_other_system == 'yes'
+        self.locked_reported = False
 
     # --- What the chip makes of the sky ------------------------------------
     def carrier(self):

@@ -585,6 +585,10 @@ def main():
     p.add_argument('--port', type=int, default=0)
     p.add_argument('--stick', choices=sorted(STICKS), default='s660')
     stick_cx24116.add_arguments(p)
+    # A stick whose driver cannot let go of it (dw2102_disconnect on a DW2104)
+    # stays plugged in from one scenario to the next: SIGHUP takes a new sky,
+    # model parameters and events file from this file, one argument a line.
+    p.add_argument('--control', default='')
     args = p.parse_args()
 
     events = Events(args.events)
@@ -617,6 +621,18 @@ def main():
         sys.exit(0)
 
     signal.signal(signal.SIGTERM, detach)
+
+    def reconfigure(signum, frame):
+        with open(args.control) as f:
+            new = p.parse_args([line for line in f.read().split('\n') if line])
+        events.file = open(new.events, 'a', buffering=1) if new.events else None
+        events.start = now()
+        sky.carriers, sky.pointing, sky.start = new.carrier, new.pointing, now()
+        bridge.demod.configure(new)
+        events('reconfigured')
+
+    if args.control:
+        signal.signal(signal.SIGHUP, reconfigure)
 
     def point(on):
         def handler(signum, frame):
