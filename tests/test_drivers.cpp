@@ -695,16 +695,18 @@ void TestDrivers::carrierBack()
 }
 
 // cx24116 under FEC auto on DVB-S2 carriers, whether or not its firmware
-// raises CARRIER for a carrier tried with the wrong system or modulation:
-// a try without it ends the search only when the SNR shows nothing either.
+// shows a carrier of the other system (CARRIER and an Es/N0 reading): the
+// DVB-S try showing nothing must not end the search, which finds the carrier
+// among the DVB-S2 settings; a point with nothing ends after one try of each
+// system.
 void TestDrivers::fecAutoWithoutCarrierBit_data()
 {
-    QTest::addColumn<bool>("carrierOnlyForItsSetting");
+    QTest::addColumn<bool>("carrierOnlyForItsSystem");
     QTest::addColumn<int>("modulation");
     QTest::addColumn<int>("fec");
     QTest::addColumn<int>("pilot");
     for (bool only : {false, true}) {
-        const char *bit = only ? "CARRIER for its setting only" : "CARRIER for any";
+        const char *bit = only ? "shown for its system only" : "shown to either system";
         QTest::addRow("%s, 8PSK 2/3", bit) << only << int(PSK_8) << int(FEC_2_3) << int(PILOT_ON);
         QTest::addRow("%s, QPSK 3/4", bit) << only << int(QPSK) << int(FEC_3_4) << int(PILOT_OFF);
     }
@@ -712,7 +714,7 @@ void TestDrivers::fecAutoWithoutCarrierBit_data()
 
 void TestDrivers::fecAutoWithoutCarrierBit()
 {
-    QFETCH(bool, carrierOnlyForItsSetting);
+    QFETCH(bool, carrierOnlyForItsSystem);
     QFETCH(int, modulation);
     QFETCH(int, fec);
     QFETCH(int, pilot);
@@ -721,18 +723,20 @@ void TestDrivers::fecAutoWithoutCarrierBit()
     carrier.fec = std::uint32_t(fec);
     carrier.pilot = std::uint32_t(pilot);
     PlugOptions options;
-    options.carrierOnlyForItsSetting = carrierOnlyForItsSetting;
+    options.carrierOnlyForItsSystem = carrierOnlyForItsSystem;
     Rig rig(Personality::Cx24116, options);
     rig.kernel.setSky({carrier});
     QVERIFY(rig.start());
+    rig.kernel.clearJournal();
     QVERIFY(rig.tuneDvbs2(0).quality > 0);
     QVERIFY(rig.locked());
-    // Nothing at the IF still ends the search at the first try.
+    QVERIFY(lines(rig.kernel.journal()).filter(QStringLiteral("DVB-S ")).size() >= 1);
+    // Nothing at the IF: one try of each system.
     rig.kernel.setSky({});
     rig.kernel.clearJournal();
     rig.receiver.setFecCode(0);
     rig.receiver.tune(27500, 11000, 1, 9750);
-    QCOMPARE(rig.tunesInJournal(), 1);
+    QCOMPARE(rig.tunesInJournal(), 2);
 }
 
 // cx24116 with automatic pilots tries its first pilot 500 ms, then sets the

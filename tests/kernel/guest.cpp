@@ -1383,6 +1383,39 @@ bool runStickPorts(const Library &lib, Report &report, const StickFamily &family
     return !report.failed();
 }
 
+// A slow carrier on the S660, where the library's lock wait is what decides.
+// ds3000_set_frontend holds the frontend (the core's semaphore) through
+// ts2020_set_params and its own poll of 30 x 10 ms, so the library's first
+// status read after a tune returns only once that loop ended: a chip that
+// locks within the loop is seen whatever the library's wait, and on this
+// bridge the driver's work outlasts the library's 536 ms at 27.5 MS/s. The
+// wait decides only for a chip that locks after the loop, which the driver
+// gives 300 ms at any rate and which is not in the driver for low rates: the
+// library waits 300 ms and a million symbols beyond the tuner's 200 ms
+// (1.5 s at 1 MS/s). The model's chip keeps acquiring and needs 800 ms at
+// 1 MS/s (0.8 million symbols), after the driver's loop and within the wait.
+bool runStickSlowCarrier(const Library &lib, Report &report, const LogCapture &log)
+{
+    constexpr int kRateKs = 1000;
+    constexpr int kWaitMs = 200 + 300 + 1'000'000 / kRateKs;
+    Stick stick;
+    if (!stick.start(report, {"--carrier", "11495:V:1000:S:QPSK:3/4:10.4:-45", "--acquisition-ms",
+                              "800", "--keeps-acquiring", "yes"}))
+        return false;
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    const TuneOutcome o = tuneAndRead(lib, 11495, kVertical, kLowLof, fec::S_3_4, kRateKs);
+    report.figure("tune " + fixed1(o.tuneMs) + " ms, the library's wait " +
+                  std::to_string(kWaitMs) + " ms, the chip's " + Stick::figureOf("lock S ") +
+                  "; at once: " + o.atOnce.text() + ";");
+    report.check(Stick::saw("lock S "), "the chip locked");
+    report.check(o.issued == 1 && o.atOnce.locked() && o.atOnce.quality > 0,
+                 "the tune leaves the lock the chip found after the driver's loop");
+    report.check(log.contains("locked after"), "the lock logged by the tune");
+    lib.release();
+    return !report.failed();
+}
+
 // cx24116_read_snr_pct: the Es/N0 reading (0.1 dB, its low byte) through the
 // driver's table, 0xa0 (16 dB) and above 0xffff.
 std::uint16_t cx24116PercentSnr(int tenths)
@@ -1403,6 +1436,28 @@ std::uint16_t cx24116Strength(double levelDbm)
     const double level = std::clamp(levelDbm, -100.0, -20.0);
     const int gain = static_cast<int>(std::lround(0x40 + (-20.0 - level) / 80.0 * (0x3FC0 - 0x40)));
     return static_cast<std::uint16_t>(0x10000 - (gain & ~0x3F));
+}
+
+// The library's memory of what FEC auto locked per transponder.
+void forgetFecSettings()
+{
+    const char *state = std::getenv("XDG_STATE_HOME");
+    const std::string dir = state && *state ? std::string(state)
+                                            : std::string(std::getenv("HOME")) + "/.local/state";
+    std::remove((dir + "/orvanta/linuxdvb-fec-settings.txt").c_str());
+}
+
+// Waits for the figures the library's thread reads after a lock (the tune
+// leaves quality 1 and level 0 where statistics come slowly).
+Reading figuresWithin(const Library &lib, int withinMs)
+{
+    const auto start = Clock::now();
+    Reading r = readFigures(lib);
+    while (!(r.locked() && r.hasCn() && r.level > 0) && msSince(start) < withinMs) {
+        sleepMs(100);
+        r = readFigures(lib);
+    }
+    return r;
 }
 
 bool writeFile(const std::string &path, const std::string &text)
@@ -1429,6 +1484,9 @@ bool runStickCx24116(const Library &lib, Report &report, const LogCapture &log,
         return false;
     const std::string esno = "/sys/module/cx24116/parameters/esno_snr";
     writeFile(esno, "0");
+    // What FEC auto locked before (an earlier scenario) would spare the
+    // search its DVB-S try.
+    forgetFecSettings();
     if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
         return false;
     report.check(log.contains(family.frontendName), "the library uses the cx24116 frontend");
@@ -1456,7 +1514,7 @@ bool runStickCx24116(const Library &lib, Report &report, const LogCapture &log,
                       o.atOnce.text() + ";");
         report.check(o.issued == 1 && o.atOnce.locked() && o.atOnce.quality > 0,
                      name + ": the tune leaves a lock");
-        const Reading r = readFigures(lib);
+        const Reading r = figuresWithin(lib, 3000);
         const KernelFigures k = kernelFigures();
         report.figure(name + ": " + r.text() + ", kernel SNR " + std::to_string(k.snr) +
                       " strength " + std::to_string(k.strength) + ";");
@@ -1500,13 +1558,19 @@ bool runStickCx24116(const Library &lib, Report &report, const LogCapture &log,
     report.check(Stick::saw("lock S ") && Stick::saw("lock S2 "), "the chip locked both");
     // Nothing there: DVB-S, then DVB-S2 until a try shows nothing at the IF.
     const TuneOutcome empty = tuneAndRead(lib, 11600, kVertical, kLowLof, fec::Auto);
-    report.figure("empty point: tune " + fixed1(empty.tuneMs) + " ms, " +
-                  std::to_string(Stick::count(" IF 1850000 kHz")) + " tries, " +
-                  empty.settled.text() + ";");
+    // The library's tries (one line each in its log) and the driver's passes.
+    const std::string logText = log.text();
+    int tries = 0;
+    for (std::size_t at = logText.find("IF 1850000 kHz SR"); at != std::string::npos;
+         at = logText.find("IF 1850000 kHz SR", at + 1))
+        ++tries;
+    report.figure("empty point: tune " + fixed1(empty.tuneMs) + " ms, " + std::to_string(tries) +
+                  " tries, " + empty.settled.text() + ";");
     report.check(empty.issued == 1 && !empty.atOnce.locked() && !empty.settled.locked() &&
                      empty.settled.quality == 0,
                  "empty point: no lock, quality 0");
-    report.check(Stick::count(" IF 1850000 kHz") <= 3, "empty point: the search stops early");
+    // One try of each system tells that nothing is there.
+    report.check(tries == 2, "empty point: one try of each system");
     report.check(log.contains("no lock after"), "no lock logged");
     if (stick.plugged()) {
         report.figure("fx2: " + Stick::figureOf("fx2 firmware") + ";");
@@ -1632,6 +1696,10 @@ std::vector<Scenario> scenarios()
     list.push_back({"stick ds3000: lock, DiSEqC, figures, empty point", "stick", "",
                     [](const Library &lib, Report &r, const LogCapture &log) {
                         return runStickDs3000(lib, r, log);
+                    }});
+    list.push_back({"stick ds3000: a 1 MS/s carrier the chip locks after the driver's loop",
+                    "stick", "", [](const Library &lib, Report &r, const LogCapture &log) {
+                        return runStickSlowCarrier(lib, r, log);
                     }});
     addStickFamily(list, kS660);
     list.push_back({"the core's rules", "loaded", kSky,

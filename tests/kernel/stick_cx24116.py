@@ -218,10 +218,10 @@ class Cx24116:
             self.regs[0x9E] = (gain >> 6) & 0xFF
             self.regs[0x9D] = (self.regs[0x9D] & 0x3F) | (gain & 0xC0)
         elif command == CMD_SET_TONE:
-            tone = a[3] == 0x01
-            if tone != self.lnb['tone']:
-                self.lnb['tone'] = tone
-                self.events('tone %s' % ('on' if tone else 'off'))
+            # Every command is logged: the stick stays plugged in from one
+            # scenario to the next, so a setting may arrive unchanged.
+            self.lnb['tone'] = a[3] == 0x01
+            self.events('tone %s' % ('on' if self.lnb['tone'] else 'off'))
         elif command == CMD_LNBDCLEVEL:
             self.events('cx24116 lnb dc level %s' % ('18V' if a[1] else '13V'))
         elif command == CMD_LNBSEND:
@@ -260,10 +260,8 @@ class Cx24116:
         self.events('diseqc %s' % ' '.join('%02X' % b for b in message))
         if len(message) == 4 and message[1] == 0x10 and message[2] == 0x38 and \
                 message[0] in (0xE0, 0xE1):
-            port = ((message[3] >> 2) & 0x03) + 1
-            if port != self.lnb['port']:
-                self.lnb['port'] = port
-                self.events('switch port %d' % port)
+            self.lnb['port'] = ((message[3] >> 2) & 0x03) + 1
+            self.events('switch port %d' % self.lnb['port'])
         self.events('burst %s' % ('B' if a[1] else 'A'))
 
 
@@ -312,11 +310,8 @@ class Dw2104Bridge(Bridge):
         if request == 0xB2:
             # dw2104_i2c_transfer's DW2102_VOLTAGE_CTRL: [0x30, 1 for 18 V].
             if data[:1] == b'\x30':
-                v18 = data[1] == 0x01
-                if v18 is not self.demod.lnb['v18'] or not getattr(self, 'voltage_seen', False):
-                    self.voltage_seen = True
-                    self.demod.lnb['v18'] = v18
-                    self.events('lnb %s' % ('18V' if v18 else '13V'))
+                self.demod.lnb['v18'] = data[1] == 0x01
+                self.events('lnb %s' % ('18V' if self.demod.lnb['v18'] else '13V'))
             return 0, b''
         if request == 0xB6:
             # dw210x_read_mac_address: EEPROM byte `index`.
