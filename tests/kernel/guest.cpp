@@ -1079,6 +1079,10 @@ struct StickFamily
     const char *familyName;   // the library's family, in its log
     // Plugged in once and left (its driver's disconnect is not safe).
     bool stays = false;
+    // A 1 MS/s carrier the chip locks after its driver's loop: the model's
+    // acquisition from the chip's start, and the library's wait for it.
+    int slowAcquisitionMs = 0;
+    int slowWaitMs = 0;
 
     std::vector<std::string> args(std::vector<std::string> more) const
     {
@@ -1087,7 +1091,8 @@ struct StickFamily
     }
 };
 
-const StickFamily kS660{"ds3000", {}, "Montage Technology DS3000", "ds3000 driver"};
+const StickFamily kS660{"ds3000", {},  "Montage Technology DS3000", "ds3000 driver",
+                        false,    800, 200 + 300 + 1'000'000 / 1000};
 
 // The DW2104: the firmware's loop ends after 500 ms a pass in the driver
 // (cx24116_set_frontend), which is where a chip that stops acquiring stops.
@@ -1100,7 +1105,9 @@ StickFamily dw2104(bool carrierOtherSystem)
              carrierOtherSystem ? "yes" : "no"},
             "Conexant CX24116",
             "cx24116 driver",
-            true};
+            true,
+            3500,
+            60 + 300 + 5'000'000 / 1000};
 }
 
 struct StickCarrier
@@ -1383,31 +1390,37 @@ bool runStickPorts(const Library &lib, Report &report, const StickFamily &family
     return !report.failed();
 }
 
-// A slow carrier on the S660, where the library's lock wait is what decides.
-// ds3000_set_frontend holds the frontend (the core's semaphore) through
-// ts2020_set_params and its own poll of 30 x 10 ms, so the library's first
+// A slow carrier, where the library's lock wait is what decides. ds3000 and
+// cx24116 hold the frontend (the core's semaphore) through their driver's
+// own loop (ds3000_set_frontend: ts2020_set_params and 30 polls 10 ms apart;
+// cx24116_set_frontend: its commands and 50 polls), so the library's first
 // status read after a tune returns only once that loop ended: a chip that
-// locks within the loop is seen whatever the library's wait, and on this
-// bridge the driver's work outlasts the library's 536 ms at 27.5 MS/s. The
-// wait decides only for a chip that locks after the loop, which the driver
-// gives 300 ms at any rate and which is not in the driver for low rates: the
-// library waits 300 ms and a million symbols beyond the tuner's 200 ms
-// (1.5 s at 1 MS/s). The model's chip keeps acquiring and needs 800 ms at
-// 1 MS/s (0.8 million symbols), after the driver's loop and within the wait.
-bool runStickSlowCarrier(const Library &lib, Report &report, const LogCapture &log)
+// locks within the loop is seen whatever the library's wait, and on these
+// bridges the driver's work outlasts the library's wait at 27.5 MS/s. The
+// wait decides only for a chip that locks after the loop, which its driver
+// does not bound at low rates: the library waits a number of symbols beyond
+// the loop (ds3000: a million, 1.5 s in all at 1 MS/s; cx24116: five million,
+// 5.36 s). The model's chip keeps acquiring and locks a 1 MS/s carrier after
+// the driver's loop and well within that wait (ds3000: 800 ms after the
+// firmware starts, cx24116: 3.5 s after the tune command).
+bool runStickSlowCarrier(const Library &lib, Report &report, const LogCapture &log,
+                         const StickFamily &family)
 {
     constexpr int kRateKs = 1000;
-    constexpr int kWaitMs = 200 + 300 + 1'000'000 / kRateKs;
     Stick stick;
-    if (!stick.start(report, {"--carrier", "11495:V:1000:S:QPSK:3/4:10.4:-45", "--acquisition-ms",
-                              "800", "--keeps-acquiring", "yes"}))
+    if (!stick.start(
+            report,
+            family.args({"--carrier", "11495:V:1000:S:QPSK:3/4:10.4:-45", "--acquisition-ms",
+                         std::to_string(family.slowAcquisitionMs), "--keeps-acquiring", "yes"}),
+            family.stays))
         return false;
     if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
         return false;
+    lib.setPort(0);
     const TuneOutcome o = tuneAndRead(lib, 11495, kVertical, kLowLof, fec::S_3_4, kRateKs);
     report.figure("tune " + fixed1(o.tuneMs) + " ms, the library's wait " +
-                  std::to_string(kWaitMs) + " ms, the chip's " + Stick::figureOf("lock S ") +
-                  "; at once: " + o.atOnce.text() + ";");
+                  std::to_string(family.slowWaitMs) + " ms, the chip's " +
+                  Stick::figureOf("lock S ") + "; at once: " + o.atOnce.text() + ";");
     report.check(Stick::saw("lock S "), "the chip locked");
     report.check(o.issued == 1 && o.atOnce.locked() && o.atOnce.quality > 0,
                  "the tune leaves the lock the chip found after the driver's loop");
@@ -1442,8 +1455,8 @@ std::uint16_t cx24116Strength(double levelDbm)
 void forgetFecSettings()
 {
     const char *state = std::getenv("XDG_STATE_HOME");
-    const std::string dir = state && *state ? std::string(state)
-                                            : std::string(std::getenv("HOME")) + "/.local/state";
+    const std::string dir =
+        state && *state ? std::string(state) : std::string(std::getenv("HOME")) + "/.local/state";
     std::remove((dir + "/orvanta/linuxdvb-fec-settings.txt").c_str());
 }
 
@@ -1600,6 +1613,11 @@ struct Scenario
 // The scenarios every stick family runs, as rows of its own.
 void addStickFamily(std::vector<Scenario> &list, const StickFamily &family)
 {
+    list.push_back(
+        {"stick " + family.name + ": a 1 MS/s carrier the chip locks after the driver's loop",
+         "stick", "", [family](const Library &lib, Report &r, const LogCapture &log) {
+             return runStickSlowCarrier(lib, r, log, family);
+         }});
     const std::string prefix = "stick " + family.name + ": ";
     list.push_back({prefix + "each DiSEqC port", "stick", "",
                     [family](const Library &lib, Report &r, const LogCapture &) {
@@ -1696,10 +1714,6 @@ std::vector<Scenario> scenarios()
     list.push_back({"stick ds3000: lock, DiSEqC, figures, empty point", "stick", "",
                     [](const Library &lib, Report &r, const LogCapture &log) {
                         return runStickDs3000(lib, r, log);
-                    }});
-    list.push_back({"stick ds3000: a 1 MS/s carrier the chip locks after the driver's loop",
-                    "stick", "", [](const Library &lib, Report &r, const LogCapture &log) {
-                        return runStickSlowCarrier(lib, r, log);
                     }});
     addStickFamily(list, kS660);
     list.push_back({"the core's rules", "loaded", kSky,

@@ -88,12 +88,12 @@ class Cx24116:
         self.locked_reported = False
 
     # --- What the chip makes of the sky ------------------------------------
-    def carrier(self):
+    def carrier(self, at):
         """The carrier at the tuned frequency within the command's search
         range (CX24116_SEARCH_RANGE_KHZ, 5 MHz, as the sky's capture range)
         and of the tuned symbol rate (a few per cent), if the dish is on."""
         t = self.tuned
-        if t is None or self.asleep or not self.sky.dish_on(now()):
+        if t is None or self.asleep or not self.sky.dish_on(at):
             return None
         c = self.sky.carrier_at(t['khz'], self.lnb)
         if c is None or abs(t['ks'] - c['sr']) > c['sr'] * 0.03:
@@ -112,14 +112,18 @@ class Cx24116:
                 bool(t['mask'] & DVBS_MASK_BITS.get(c['fec'], 0))
         return t['setting'] == (c['modulation'], c['fec']) and t['pilot'] == carrier_pilot(c)
 
-    def searching(self):
+    def since(self, at):
+        """Since when the chip has had the signal: the tune command, or the
+        dish's arrival after it; None while it is off the satellite."""
+        on = self.sky.on_since(at)
+        return None if on is None else max(self.tune_start, on)
+
+    def searching(self, at):
         """Whether the firmware is still acquiring: after the tune command,
         and when the signal came later, only while it goes on acquiring."""
-        t = now()
-        since = self.sky.on_since(t)
+        since = self.since(at)
         if since is None:
             return False
-        since = max(self.tune_start, since)
         return self.keeps_acquiring or since <= self.tune_start + self.give_up_s
 
     def state(self):
@@ -128,8 +132,10 @@ class Cx24116:
             return 0, 0
         # The AGC settles on whatever is at the IF, LNB noise included.
         bits = HAS_SIGNAL
-        c = self.carrier()
-        if c is None or not self.searching():
+        # One moment for every question: the dish may move meanwhile.
+        at = now()
+        c = self.carrier(at)
+        if c is None or not self.searching(at):
             return bits, 0
         if c['system'] != self.tuned['system'] and not self.other_system:
             return bits, 0
@@ -137,8 +143,7 @@ class Cx24116:
         # every setting) and its Es/N0 measured, locked or not.
         bits |= HAS_CARRIER
         esno = int(round(c['cn'] * 10))
-        since = max(self.tune_start, self.sky.on_since(now()))
-        if self.matches(c) and now() - since >= self.acquisition_s:
+        if self.matches(c) and at - self.since(at) >= self.acquisition_s:
             bits |= HAS_VITERBI | HAS_SYNCLOCK
         return bits, esno
 

@@ -519,7 +519,11 @@ def serve(sock, bridge, events):
                 return stats
         if ep == 0:
             began = now()
-            status, out = bridge.control(setup, data)
+            try:
+                status, out = bridge.control(setup, data)
+            except Exception as e:  # a model's fault: stall, but stay plugged in
+                events('model error: %r' % e)
+                status, out = -EPIPE, b''
             stats['control'] += 1
             stats['control_s'] += now() - began
             actual = len(out) if direction == DIR_IN else (length if status == 0 else 0)
