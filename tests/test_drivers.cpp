@@ -547,12 +547,13 @@ void TestDrivers::lockComesBack()
         rig.receiver.refresh();
 
         for (int loss = 1; loss <= 2; ++loss) {
-            // Gone for 5 s: 0 quality, a retune at most once a second.
+            // Gone for 6 s: 0 quality, a retune at most once a second (on
+            // cx24116, whose level fell with the lock, after 5 s).
             rig.kernel.setSky({});
             rig.kernel.clearJournal();
             const std::int64_t goneAt = rig.kernel.now();
             std::int64_t firstRetuneMs = -1;
-            while (rig.kernel.now() - goneAt < 5000) {
+            while (rig.kernel.now() - goneAt < 6000) {
                 rig.kernel.advance(linuxdvb::kLostRefreshMs);
                 rig.receiver.refresh();
                 QCOMPARE(rig.query().quality, 0);

@@ -98,6 +98,7 @@ bool Receiver::tune(int symbolRateKs, int frequencyMHz, int polarization, int lo
         m_lastRelockAt.reset();
         m_lastRetune.reset();
         m_levelWhileLost.reset();
+        m_levelWhileLocked.reset();
     }
     Tuned tuned;
     Figures figures;
