@@ -506,6 +506,12 @@ int meterShowsWithinMs(Personality p)
     // loop, 700 ms) that may be under way when the level climbs.
     if (p == Personality::M88rs2000)
         return 200 + 700 + 200 + 2500 + 200;
+    // cx24116 on the DW2104: a periodic retune's commands and 1350 ms pass
+    // may be under way when the carrier comes (the chip that started before
+    // it does not take it), then the retune on the climb and a chip as slow
+    // as the driver allows (its whole pass).
+    if (p == Personality::Cx24116)
+        return 1410 + 200 + 1410 + 200;
     return 2000;
 }
 } // namespace
@@ -541,12 +547,13 @@ void TestDrivers::lockComesBack()
         rig.receiver.refresh();
 
         for (int loss = 1; loss <= 2; ++loss) {
-            // Gone for 5 s: 0 quality, a retune at most once a second.
+            // Gone for 6 s: 0 quality, a retune at most once a second (on
+            // cx24116, whose level fell with the lock, after 5 s).
             rig.kernel.setSky({});
             rig.kernel.clearJournal();
             const std::int64_t goneAt = rig.kernel.now();
             std::int64_t firstRetuneMs = -1;
-            while (rig.kernel.now() - goneAt < 5000) {
+            while (rig.kernel.now() - goneAt < 6000) {
                 rig.kernel.advance(linuxdvb::kLostRefreshMs);
                 rig.receiver.refresh();
                 QCOMPARE(rig.query().quality, 0);
@@ -695,16 +702,18 @@ void TestDrivers::carrierBack()
 }
 
 // cx24116 under FEC auto on DVB-S2 carriers, whether or not its firmware
-// raises CARRIER for a carrier tried with the wrong system or modulation:
-// a try without it ends the search only when the SNR shows nothing either.
+// shows a carrier of the other system (CARRIER and an Es/N0 reading): the
+// DVB-S try showing nothing must not end the search, which finds the carrier
+// among the DVB-S2 settings; a point with nothing ends after one try of each
+// system.
 void TestDrivers::fecAutoWithoutCarrierBit_data()
 {
-    QTest::addColumn<bool>("carrierOnlyForItsSetting");
+    QTest::addColumn<bool>("carrierOnlyForItsSystem");
     QTest::addColumn<int>("modulation");
     QTest::addColumn<int>("fec");
     QTest::addColumn<int>("pilot");
     for (bool only : {false, true}) {
-        const char *bit = only ? "CARRIER for its setting only" : "CARRIER for any";
+        const char *bit = only ? "shown for its system only" : "shown to either system";
         QTest::addRow("%s, 8PSK 2/3", bit) << only << int(PSK_8) << int(FEC_2_3) << int(PILOT_ON);
         QTest::addRow("%s, QPSK 3/4", bit) << only << int(QPSK) << int(FEC_3_4) << int(PILOT_OFF);
     }
@@ -712,7 +721,7 @@ void TestDrivers::fecAutoWithoutCarrierBit_data()
 
 void TestDrivers::fecAutoWithoutCarrierBit()
 {
-    QFETCH(bool, carrierOnlyForItsSetting);
+    QFETCH(bool, carrierOnlyForItsSystem);
     QFETCH(int, modulation);
     QFETCH(int, fec);
     QFETCH(int, pilot);
@@ -721,41 +730,54 @@ void TestDrivers::fecAutoWithoutCarrierBit()
     carrier.fec = std::uint32_t(fec);
     carrier.pilot = std::uint32_t(pilot);
     PlugOptions options;
-    options.carrierOnlyForItsSetting = carrierOnlyForItsSetting;
+    options.carrierOnlyForItsSystem = carrierOnlyForItsSystem;
     Rig rig(Personality::Cx24116, options);
     rig.kernel.setSky({carrier});
     QVERIFY(rig.start());
+    rig.kernel.clearJournal();
     QVERIFY(rig.tuneDvbs2(0).quality > 0);
     QVERIFY(rig.locked());
-    // Nothing at the IF still ends the search at the first try.
+    QVERIFY(lines(rig.kernel.journal()).filter(QStringLiteral("DVB-S ")).size() >= 1);
+    // Nothing at the IF: one try of each system.
     rig.kernel.setSky({});
     rig.kernel.clearJournal();
     rig.receiver.setFecCode(0);
     rig.receiver.tune(27500, 11000, 1, 9750);
-    QCOMPARE(rig.tunesInJournal(), 1);
+    QCOMPARE(rig.tunesInJournal(), 2);
 }
 
-// cx24116 with automatic pilots tries its first pilot 500 ms, then sets the
-// other (cx24116_set_frontend): a carrier that needs longer than one pass
-// with the first pilot never locks so. The library's retune names the pilot,
-// so the chip gets the time it needs.
+// cx24116 with automatic pilots tries its first pilot for one pass of its
+// loop, then sets the other (cx24116_set_frontend): a carrier with the second
+// pass's pilot locks only after the first pass, and a retune with automatic
+// pilots would spend that pass again, or lose a slow carrier to the toggle.
+// The library tells the pass from when the lock came and its retunes after a
+// loss name that pilot.
 void TestDrivers::pilotNamedOnRetune()
 {
     Carrier carrier = dvbs2Carrier();
-    carrier.symbolRate = 5'000'000;
-    carrier.pilot = PILOT_ON; // the first pass's for 8PSK
+    carrier.modulation = PSK_8;
+    carrier.pilot = PILOT_OFF; // the second pass's for 8PSK
     PlugOptions options;
-    options.acquisition = Acquisition::Slowest; // 1.3 s at 5 MS/s
+    options.acquisition = Acquisition::Fastest;
     Rig rig(Personality::Cx24116, options);
     rig.kernel.setSky({carrier});
     QVERIFY(rig.start());
-    QCOMPARE(rig.tune(110, 12188, 1, 10600, 5000).quality, 0);
-    QVERIFY(!rig.locked());
+    QVERIFY(rig.tuneDvbs2(110).quality > 0);
+    QVERIFY(rig.locked());
+    rig.kernel.setSky({});
+    for (int i = 0; i < 10; ++i) {
+        rig.kernel.advance(linuxdvb::kLostRefreshMs);
+        rig.receiver.refresh();
+    }
+    QCOMPARE(rig.query().quality, 0);
     rig.kernel.clearJournal();
+    rig.kernel.setSky({carrier});
     const int shownAfter = rig.msUntilQualityShows(10'000);
-    QVERIFY2(shownAfter >= 0 && shownAfter <= 4000,
+    QVERIFY2(shownAfter >= 0 && shownAfter <= 2000,
              qPrintable(QStringLiteral("shown after %1 ms").arg(shownAfter)));
-    QVERIFY(lines(rig.kernel.journal()).filter(QStringLiteral(" pilot on ")).size() >= 1);
+    const QStringList tunes = lines(rig.kernel.journal()).filter(QStringLiteral("tune "));
+    QVERIFY(!tunes.isEmpty());
+    QVERIFY2(tunes.first().contains(QStringLiteral(" pilot off ")), qPrintable(tunes.first()));
 }
 
 // A carrier a little above or below the asked point, at a slightly lower
@@ -920,7 +942,7 @@ void TestDrivers::fecSearch()
 // point before it has set the LNB up), also where LNB noise raises SIGNAL
 // (stv0299 and cx24116 take it from the AGC). stv0299 reports a carrier
 // before the lock, so an empty point is over in its quiet time; cx24116
-// holds the frontend for its own 500 ms lock loop, stv090x for its search
+// holds the frontend for its own lock loop, stv090x for its search
 // (cx24116_set_frontend, stv090x_search); drivers that report nothing before
 // the lock are waited for their acquisition time, twice with code 0 where
 // DVB-S and DVB-S2 are separate searches.
@@ -936,7 +958,9 @@ void TestDrivers::emptyPoint_data()
         int explicitMs, autoMs;
     };
     const Row rows[] = {
-        {Personality::Cx24116, 600, 600},
+        // cx24116 on the DW2104: its commands and one 1350 ms pass for
+        // DVB-S; with code 0 also one DVB-S2 try of two passes.
+        {Personality::Cx24116, 1450, 4300},
         {Personality::Ds3000, 600, 1150},
         // m88ds3103: the 3 s its driver gives the chip before the zigzag's
         // next set_frontend, and it reports nothing before a lock.

@@ -1302,13 +1302,16 @@ void TestLinuxDvb::limitsInHertz()
 // lock wait where the driver has nothing of its own (at least a second),
 // m88rs2000's zigzag holding each position 2.7 s (drift 0 with both
 // inversions before the next retune), m88ds3103's zigzag period of 3 s, and about every 3 s
-// for stv0299, whose own zigzag goes slow after its first pass.
+// for stv0299, whose own zigzag goes slow after its first pass. cx24116's
+// retune holds the frontend for its driver's loop, 1.35 s a pass on the
+// DW2104, in which the level that would show the carrier's return goes
+// unread: with the level flat, every 5 s after the first.
 void TestLinuxDvb::retunePeriodFollowsTheDriver_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("periodMs");
     QTest::newRow("generic") << "Fake DVB-S/S2" << 1000;
-    QTest::newRow("cx24116") << "Conexant CX24116/CX24118" << 1000;
+    QTest::newRow("cx24116") << "Conexant CX24116/CX24118" << 5000;
     QTest::newRow("ds3000") << "Montage Technology DS3000" << 1000;
     QTest::newRow("m88ds3103") << "Montage Technology M88DS3103" << 3000;
     QTest::newRow("m88rs2000") << "M88RS2000 DVB-S" << 5400;
@@ -1337,8 +1340,9 @@ void TestLinuxDvb::retunePeriodFollowsTheDriver()
     }
     const qsizetype retunes =
         o.io.journal.filter(QRegularExpression(QStringLiteral("^set CLEAR"))).size();
-    // The first after the lock wait, then one per period.
-    QVERIFY2(retunes >= 12'000 / periodMs - 1 && retunes <= 12'000 / periodMs,
+    // The first after the lock wait (at most a second), then one per period.
+    const qsizetype most = 1 + (12'000 - 500) / periodMs;
+    QVERIFY2(retunes >= 12'000 / periodMs - 1 && retunes <= most,
              qPrintable(QStringLiteral("%1 retunes in 12 s").arg(retunes)));
 }
 

@@ -59,7 +59,13 @@ namespace {
 //   FEC and symbol rate read back; relative figures only.
 // - cx24116: the firmware's CARRIER for a carrier tried with the wrong
 //   system or modulation is not known from the driver, so a try without it
-//   is taken as "nothing there" only when the SNR reads 0 as well.
+//   is taken as "nothing there" only when the SNR reads 0 as well, and then
+//   only for its own system. On the DW2104 (dw2104_i2c_transfer: two control
+//   transfers and an mdelay(10) a register read) the commands of a tune take
+//   some 60 ms and each pass of the 50-poll loop 1350 ms at HZ=250, during
+//   which the frontend is held: a retune without a carrier blocks the
+//   statistics that would show one come, so while the AGC level sits at its
+//   lowest retunes come every 5 s, and at once when it climbs.
 // After a successful search the ST drivers' thread sleeps 60 s
 // (dvb_frontend_thread, DVBFE_ALGO_CUSTOM), and cx24116 and ds3000 tune only
 // when asked (DVBFE_ALGO_HW): none of them looks for a lost carrier again.
@@ -108,12 +114,13 @@ const FamilyInfo kFamilies[] = {
         .frontendNames = {"Conexant CX24116"},
         .fecAutoOnS2 = false,
         .status = StatusStyle::Early,
-        .setupMs = 30,
-        .setupS2Ms = 30 + 500 + 30, // the second pilot pass starts here
+        .setupMs = 60,
+        .setupS2Ms = 60 + 1350 + 60, // the second pilot pass starts here
         .acquisition = Acquisition::Linear,
         .acquisitionBaseMs = 300,
         .acquisitionPerMsMs = 5000,
         .quietMs = 150,
+        .quietRetuneMs = 5000,
         .carrierNeedsSnr = true,
         .pilotPasses = true,
         .snr = SnrScale::Cx24116,

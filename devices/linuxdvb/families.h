@@ -85,6 +85,12 @@ struct FamilyInfo
     // acquisition or zigzag cycle, which a retune restarts. 0: the lock wait,
     // at least kRelockMinMs.
     int unlockedRetuneMs = 0;
+    // While the level sits at its lowest since the lock went (or since a tune
+    // that never locked), retunes come no more often than this: each holds
+    // the frontend for the driver's loop, during which no level is read, and
+    // the level (read afresh at every statistics read) shows a carrier's
+    // return as a climb, which retunes at once. 0: no such stretch.
+    int quietRetuneMs = 0;
     // CARRIER may stay off for a carrier tried with the wrong system or
     // modulation: only a statistic showing nothing at the IF says nothing is
     // there.

@@ -497,6 +497,7 @@ std::optional<std::size_t> Receiver::lockWatch(const Figures &figures)
         m_lastRelockAt.reset();
         m_lastRetune.reset();
         m_levelWhileLost.reset();
+        m_levelWhileLocked = figures.level;
         return std::nullopt;
     }
     if (m_tuned.relockEveryMs == 0 || m_tuned.retunes.empty())
@@ -505,10 +506,16 @@ std::optional<std::size_t> Receiver::lockWatch(const Figures &figures)
     if (!m_lockLostAt)
         m_lockLostAt = m_tuned.hadLock ? now : m_tuned.tunedAtMs;
     const bool levelBack = m_levelWhileLost && figures.level >= *m_levelWhileLost + kLevelBack;
+    const bool atLowest = m_levelWhileLost && figures.level <= *m_levelWhileLost;
     m_levelWhileLost = std::min(m_levelWhileLost.value_or(figures.level), figures.level);
     const std::int64_t since = now - m_lastRelockAt.value_or(*m_lockLostAt);
-    const int wait =
-        m_lastRelockAt || !m_tuned.hadLock ? m_tuned.relockEveryMs : m_tuned.acquisitionMs;
+    int wait = m_lastRelockAt || !m_tuned.hadLock ? m_tuned.relockEveryMs : m_tuned.acquisitionMs;
+    // Nothing has come (or the level fell with the lock: the dish moved
+    // away): a retune would only hold the frontend through the driver's loop
+    // while the level that shows a carrier's return goes unread.
+    const bool levelFell = m_levelWhileLocked && figures.level + kLevelBack <= *m_levelWhileLocked;
+    if (atLowest && (m_lastRelockAt || !m_tuned.hadLock || levelFell))
+        wait = std::max(wait, m_tuned.family->quietRetuneMs);
     // The ts2020/ts2022 gain is sampled every 2 s and may show a carrier
     // late, after a retune already started acquiring it: a climb does not
     // restart an acquisition younger than the lock wait (at most a second).

@@ -292,6 +292,7 @@ private:
     std::optional<std::int64_t> m_lockLostAt;
     std::optional<std::int64_t> m_lastRelockAt;
     std::optional<int> m_levelWhileLost;     // the lowest level since the lock went
+    std::optional<int> m_levelWhileLocked;   // the level the lock last had
     std::optional<std::size_t> m_lastRetune; // which of m_tuned.retunes went last
     std::uint64_t m_generation = 0;
     bool m_tuning = false;

@@ -98,6 +98,7 @@ bool Receiver::tune(int symbolRateKs, int frequencyMHz, int polarization, int lo
         m_lastRelockAt.reset();
         m_lastRetune.reset();
         m_levelWhileLost.reset();
+        m_levelWhileLocked.reset();
     }
     Tuned tuned;
     Figures figures;
@@ -235,7 +236,11 @@ Receiver::LockResult Receiver::tryAttempts(const std::vector<TuneSetting> &attem
 {
     const bool several = attempts.size() > 1;
     LockResult result;
+    // Systems a try found nothing of: their other settings are skipped.
+    std::vector<std::uint32_t> empty;
     for (const TuneSetting &setting : attempts) {
+        if (std::find(empty.begin(), empty.end(), setting.deliverySystem) != empty.end())
+            continue;
         if (!tuneOnce(setting, request)) {
             if (m_lostSeen)
                 return {false, 0, true};
@@ -264,10 +269,17 @@ Receiver::LockResult Receiver::tryAttempts(const std::vector<TuneSetting> &attem
             break;
         // No carrier from a driver that reports one early: nothing is there,
         // whatever the other settings (where the bit may stay off for a
-        // carrier of another setting, the SNR must say nothing too).
+        // carrier of another setting, the SNR must say nothing too). Where
+        // the firmware may show nothing at all for a carrier of the other
+        // system (cx24116: neither CARRIER nor an Es/N0 reading), only that
+        // system's own try can tell; a DVB-S2 frame header is alike for
+        // every setting, so one try of each system is enough.
         if (several && m_family->status == StatusStyle::Early && !(result.status & kCarrierSeen) &&
-            nothingAtIf())
-            break;
+            nothingAtIf()) {
+            if (!m_family->carrierNeedsSnr)
+                break;
+            empty.push_back(setting.deliverySystem);
+        }
     }
     return result;
 }

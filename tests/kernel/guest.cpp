@@ -893,20 +893,32 @@ bool runProgram(Report &report)
 // chips (LNB, tone, DiSEqC, tunes, locks, firmware) to an events file.
 
 constexpr const char *kStickEvents = "/tmp/kt/stick-events";
+constexpr const char *kStickControl = "/tmp/kt/stick-control";
+constexpr const char *kStickPid = "/tmp/kt/stick-pid";
 
 class Stick
 {
 public:
-    // Starts the server with these arguments and waits for the frontend.
-    bool start(Report &report, const std::vector<std::string> &arguments)
+    // Starts the server with these arguments and waits for the frontend. A
+    // stick that stays (its driver cannot be unplugged safely) is started by
+    // the first scenario and left plugged in; later ones give it their sky
+    // and parameters (the server's --control file and SIGHUP).
+    bool start(Report &report, const std::vector<std::string> &arguments, bool stays = false)
     {
         std::remove(kStickEvents);
+        m_stays = stays;
+        if (stays && reconfigure(report, arguments))
+            return report.check(frontendPresent(), "the stick's frontend is still there");
         if (!report.check(!frontendPresent(), "no frontend before the stick is plugged in"))
             return false;
         std::vector<std::string> argv = {"/usr/bin/python3",
                                          ORVANTA_SOURCE_DIR "/tests/kernel/stick_server.py",
                                          "--events", kStickEvents};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
+        if (stays) {
+            argv.push_back("--control");
+            argv.push_back(kStickControl);
+        }
         const auto start = Clock::now();
         m_pid = fork();
         if (m_pid == 0) {
@@ -932,17 +944,27 @@ public:
             sleepMs(25);
         }
         const double presentMs = msSince(start);
+        if (stays) {
+            std::ofstream(kStickPid) << m_pid << "\n";
+            m_plugged = true;
+        }
         if (attachedMs < 0)
             attachedMs = presentMs;
         report.figure("server up " + fixed1(attachedMs) + " ms, attach to frontend " +
                       fixed1(presentMs - attachedMs) + " ms;");
         return report.check(frontendPresent(), "the driver registered frontend0");
     }
+    // Whether this scenario plugged the stick in (not one before it).
+    bool plugged() const { return m_plugged; }
     // Pulls the stick out (the server detaches from vhci) and ends the server.
     void stop()
     {
         if (m_pid <= 0)
             return;
+        if (m_stays) {
+            m_pid = -1;
+            return;
+        }
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
         m_pid = -1;
@@ -987,7 +1009,30 @@ public:
     }
 
 private:
+    // Hands the running server of a stick that stays its new arguments.
+    bool reconfigure(Report &report, const std::vector<std::string> &arguments)
+    {
+        pid_t pid = -1;
+        std::ifstream(kStickPid) >> pid;
+        if (pid <= 0 || kill(pid, 0) != 0)
+            return false;
+        {
+            std::ofstream control(kStickControl);
+            control << "--events\n" << kStickEvents << "\n";
+            for (const std::string &a : arguments)
+                control << a << "\n";
+        }
+        kill(pid, SIGHUP);
+        for (int i = 0; i < 200 && !saw("reconfigured"); ++i)
+            sleepMs(25);
+        m_pid = pid;
+        report.figure("stick still plugged in;");
+        return report.check(saw("reconfigured"), "the stick's server took the new sky");
+    }
+
     pid_t m_pid = -1;
+    bool m_stays = false;
+    bool m_plugged = false;
 };
 
 // What the kernel itself gives for the tune the library made: the legacy
@@ -1022,6 +1067,47 @@ KernelFigures kernelFigures()
     k.cnrGiven = p[1].u.st.len > 0 && p[1].u.st.stat[0].scale != FE_SCALE_NOT_AVAILABLE;
     close(fd);
     return k;
+}
+
+// A stick family: the server's arguments that make the device, and the
+// names its driver and the library give it.
+struct StickFamily
+{
+    std::string name; // in the scenarios' names
+    std::vector<std::string> stick;
+    const char *frontendName; // FE_GET_INFO
+    const char *familyName;   // the library's family, in its log
+    // Plugged in once and left (its driver's disconnect is not safe).
+    bool stays = false;
+    // A 1 MS/s carrier the chip locks after its driver's loop: the model's
+    // acquisition from the chip's start, and the library's wait for it.
+    int slowAcquisitionMs = 0;
+    int slowWaitMs = 0;
+
+    std::vector<std::string> args(std::vector<std::string> more) const
+    {
+        more.insert(more.begin(), stick.begin(), stick.end());
+        return more;
+    }
+};
+
+const StickFamily kS660{"ds3000", {},  "Montage Technology DS3000", "ds3000 driver",
+                        false,    800, 200 + 300 + 1'000'000 / 1000};
+
+// The DW2104: the firmware's loop ends after 500 ms a pass in the driver
+// (cx24116_set_frontend), which is where a chip that stops acquiring stops.
+// Whether it raises CARRIER for a carrier of the other system is the model's
+// parameter.
+StickFamily dw2104(bool carrierOtherSystem)
+{
+    return {"cx24116",
+            {"--stick", "dw2104-cx24116", "--give-up-ms", "500", "--carrier-other-system",
+             carrierOtherSystem ? "yes" : "no"},
+            "Conexant CX24116",
+            "cx24116 driver",
+            true,
+            3500,
+            60 + 300 + 5'000'000 / 1000};
 }
 
 struct StickCarrier
@@ -1121,11 +1207,14 @@ bool runStickDs3000(const Library &lib, Report &report, const LogCapture &log)
 // once per request), so whether the figures come depends on the chip going on
 // acquiring after the driver's loop, or on the library tuning again. The
 // figures must come within 2 s of the dish arriving either way.
-bool runStickSwept(const Library &lib, Report &report, const LogCapture &log, bool keepsAcquiring)
+bool runStickSwept(const Library &lib, Report &report, const StickFamily &family,
+                   bool keepsAcquiring)
 {
     Stick stick;
-    if (!stick.start(report, {"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45", "--pointing",
-                              "off@0", "--keeps-acquiring", keepsAcquiring ? "yes" : "no"}))
+    if (!stick.start(report,
+                     family.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45", "--pointing",
+                                  "off@0", "--keeps-acquiring", keepsAcquiring ? "yes" : "no"}),
+                     family.stays))
         return false;
     if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
         return false;
@@ -1156,7 +1245,6 @@ bool runStickSwept(const Library &lib, Report &report, const LogCapture &log, bo
     report.check(firstFigureMs >= 0 && firstFigureMs <= 2000,
                  "the figures within 2 s of the dish arriving");
     report.check(Stick::saw("lock S "), "the chip locked");
-    (void)log;
     lib.release();
     stick.stop();
     std::istringstream lines(Stick::events());
@@ -1185,11 +1273,14 @@ std::string msText(double ms)
 }
 
 // The carrier lost (the dish away) for a while and back, the meter running.
-bool runStickLost(const Library &lib, Report &report, bool keepsAcquiring, int awayMs)
+bool runStickLost(const Library &lib, Report &report, const StickFamily &family,
+                  bool keepsAcquiring, int awayMs)
 {
     Stick stick;
-    if (!stick.start(report, {"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45", "--keeps-acquiring",
-                              keepsAcquiring ? "yes" : "no"}))
+    if (!stick.start(report,
+                     family.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45",
+                                  "--keeps-acquiring", keepsAcquiring ? "yes" : "no"}),
+                     family.stays))
         return false;
     if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
         return false;
@@ -1219,10 +1310,10 @@ bool runStickLost(const Library &lib, Report &report, bool keepsAcquiring, int a
 
 // The stick pulled out with the meter running (the USB/IP device detached),
 // then plugged in again.
-bool runStickUnplug(const Library &lib, Report &report)
+bool runStickUnplug(const Library &lib, Report &report, const StickFamily &family)
 {
     Stick stick;
-    if (!stick.start(report, {"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45"}))
+    if (!stick.start(report, family.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45"})))
         return false;
     if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
         return false;
@@ -1251,7 +1342,7 @@ bool runStickUnplug(const Library &lib, Report &report)
     report.check(after.quality == 0 && after.level == 0, "0 and 0 once unplugged");
     report.check(std::string(lib.statusText()) == kUnpluggedText, "unplugged text");
     Stick again;
-    if (!again.start(report, {"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45"}))
+    if (!again.start(report, family.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45"})))
         return false;
     // Looked for again at most every 2 s.
     sleepMs(2100);
@@ -1261,6 +1352,250 @@ bool runStickUnplug(const Library &lib, Report &report)
     report.check(found.settled.locked() && found.settled.quality > 0, "locked once plugged again");
     report.check(std::string(lib.statusText()).empty(), "no text once plugged again");
     lib.release();
+    return !report.failed();
+}
+
+// Each port of a committed switch reaches the model: one carrier behind each
+// port, told apart by its C/N (2 dB apart, so whole-dB readings part them too).
+bool runStickPorts(const Library &lib, Report &report, const StickFamily &family)
+{
+    Stick stick;
+    std::vector<std::string> carriers;
+    for (int port = 1; port <= 4; ++port) {
+        carriers.push_back("--carrier");
+        carriers.push_back("11495:V:27500:S:QPSK:3/4:" + fixed1(4.4 + 2 * port) +
+                           ":-45:" + std::to_string(port));
+    }
+    if (!stick.start(report, family.args(carriers), family.stays))
+        return false;
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    for (int port = 1; port <= 4; ++port) {
+        lib.setPort(port);
+        const TuneOutcome o = tuneAndRead(lib, 11495, kVertical, kLowLof, fec::S_3_4);
+        const std::string name = "port " + std::to_string(port);
+        report.figure(name + ": " + o.settled.text() + ";");
+        report.check(Stick::saw("switch port " + std::to_string(port)),
+                     name + " reached the switch");
+        report.check(o.settled.locked(), name + ": locked");
+        // The figure is the carrier's behind this port, within the driver's
+        // rounding down to whole dB.
+        const int cn = static_cast<int>(std::lround((4.4 + 2 * port) * 10));
+        report.check(o.settled.hasCn() && o.settled.ex.cnDeciDb <= cn &&
+                         o.settled.ex.cnDeciDb > cn - 10,
+                     name + ": C/N " + std::to_string(o.settled.ex.cnDeciDb) + " of " +
+                         std::to_string(cn) + " (0.1 dB)");
+    }
+    lib.release();
+    return !report.failed();
+}
+
+// A slow carrier, where the library's lock wait is what decides. ds3000 and
+// cx24116 hold the frontend (the core's semaphore) through their driver's
+// own loop (ds3000_set_frontend: ts2020_set_params and 30 polls 10 ms apart;
+// cx24116_set_frontend: its commands and 50 polls), so the library's first
+// status read after a tune returns only once that loop ended: a chip that
+// locks within the loop is seen whatever the library's wait, and on these
+// bridges the driver's work outlasts the library's wait at 27.5 MS/s. The
+// wait decides only for a chip that locks after the loop, which its driver
+// does not bound at low rates: the library waits a number of symbols beyond
+// the loop (ds3000: a million, 1.5 s in all at 1 MS/s; cx24116: five million,
+// 5.36 s). The model's chip keeps acquiring and locks a 1 MS/s carrier after
+// the driver's loop and well within that wait (ds3000: 800 ms after the
+// firmware starts, cx24116: 3.5 s after the tune command).
+bool runStickSlowCarrier(const Library &lib, Report &report, const LogCapture &log,
+                         const StickFamily &family)
+{
+    constexpr int kRateKs = 1000;
+    Stick stick;
+    if (!stick.start(
+            report,
+            family.args({"--carrier", "11495:V:1000:S:QPSK:3/4:10.4:-45", "--acquisition-ms",
+                         std::to_string(family.slowAcquisitionMs), "--keeps-acquiring", "yes"}),
+            family.stays))
+        return false;
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    lib.setPort(0);
+    const TuneOutcome o = tuneAndRead(lib, 11495, kVertical, kLowLof, fec::S_3_4, kRateKs);
+    report.figure("tune " + fixed1(o.tuneMs) + " ms, the library's wait " +
+                  std::to_string(family.slowWaitMs) + " ms, the chip's " +
+                  Stick::figureOf("lock S ") + "; at once: " + o.atOnce.text() + ";");
+    report.check(Stick::saw("lock S "), "the chip locked");
+    report.check(o.issued == 1 && o.atOnce.locked() && o.atOnce.quality > 0,
+                 "the tune leaves the lock the chip found after the driver's loop");
+    report.check(log.contains("locked after"), "the lock logged by the tune");
+    lib.release();
+    return !report.failed();
+}
+
+// cx24116_read_snr_pct: the Es/N0 reading (0.1 dB, its low byte) through the
+// driver's table, 0xa0 (16 dB) and above 0xffff.
+std::uint16_t cx24116PercentSnr(int tenths)
+{
+    static const std::uint32_t tab[] = {0x00000, 0x0199A, 0x03333, 0x04ccD, 0x06667, 0x08000,
+                                        0x0999A, 0x0b333, 0x0cccD, 0x0e667, 0x10000, 0x1199A,
+                                        0x13333, 0x14ccD, 0x16667, 0x18000};
+    const int reading = tenths & 0xFF;
+    if (reading >= 0xA0)
+        return 0xFFFF;
+    return static_cast<std::uint16_t>(tab[(reading & 0xF0) >> 4] + (tab[reading & 0x0F] >> 4));
+}
+
+// The model's AGC (stick_cx24116.py, CMD_GETAGC) through
+// cx24116_read_signal_strength: 0 minus the gain, its low six bits unread.
+std::uint16_t cx24116Strength(double levelDbm)
+{
+    const double level = std::clamp(levelDbm, -100.0, -20.0);
+    const int gain = static_cast<int>(std::lround(0x40 + (-20.0 - level) / 80.0 * (0x3FC0 - 0x40)));
+    return static_cast<std::uint16_t>(0x10000 - (gain & ~0x3F));
+}
+
+// The library's memory of what FEC auto locked per transponder.
+void forgetFecSettings()
+{
+    const char *state = std::getenv("XDG_STATE_HOME");
+    const std::string dir =
+        state && *state ? std::string(state) : std::string(std::getenv("HOME")) + "/.local/state";
+    std::remove((dir + "/orvanta/linuxdvb-fec-settings.txt").c_str());
+}
+
+// Waits for the figures the library's thread reads after a lock (the tune
+// leaves quality 1 and level 0 where statistics come slowly).
+Reading figuresWithin(const Library &lib, int withinMs)
+{
+    const auto start = Clock::now();
+    Reading r = readFigures(lib);
+    while (!(r.locked() && r.hasCn() && r.level > 0) && msSince(start) < withinMs) {
+        sleepMs(100);
+        r = readFigures(lib);
+    }
+    return r;
+}
+
+bool writeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+// The DW2104 on its own drivers: the library finds the cx24116, tunes a
+// DVB-S carrier (FEC auto), a DVB-S2 one with FEC auto (DVB-S first: the
+// search must not stop there when the firmware shows no CARRIER for it) and
+// with its code, through port 2, and reads the driver's figures in both of
+// its SNR scales; then an empty point.
+bool runStickCx24116(const Library &lib, Report &report, const LogCapture &log,
+                     bool carrierOtherSystem)
+{
+    const StickFamily family = dw2104(carrierOtherSystem);
+    Stick stick;
+    if (!stick.start(report,
+                     family.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45:2", "--carrier",
+                                  "12303:H:27500:S2:8PSK:2/3:9.7:-50:2"}),
+                     true))
+        return false;
+    const std::string esno = "/sys/module/cx24116/parameters/esno_snr";
+    writeFile(esno, "0");
+    // What FEC auto locked before (an earlier scenario) would spare the
+    // search its DVB-S try.
+    forgetFecSettings();
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    report.check(log.contains(family.frontendName), "the library uses the cx24116 frontend");
+    report.check(log.contains(family.familyName), "as the cx24116 family");
+    lib.setPort(2);
+    struct Row
+    {
+        const char *name;
+        int frequencyMHz;
+        int polarization;
+        int lofMHz;
+        unsigned code;
+        int cnDeciDb; // the model's
+        double levelDbm;
+    };
+    const Row rows[] = {
+        {"DVB-S, FEC auto", 11495, kVertical, kLowLof, fec::Auto, 104, -45},
+        {"DVB-S2, FEC auto", 12303, kHorizontal, kHighLof, fec::Auto, 97, -50},
+        {"DVB-S2 8PSK 2/3", 12303, kHorizontal, kHighLof, fec::S2_8psk_2_3, 97, -50},
+    };
+    for (const Row &c : rows) {
+        const std::string name = c.name;
+        const TuneOutcome o = tuneAndRead(lib, c.frequencyMHz, c.polarization, c.lofMHz, c.code);
+        report.figure(name + ": lock seen by the library " + fixed1(o.tuneMs) + " ms, " +
+                      o.atOnce.text() + ";");
+        report.check(o.issued == 1 && o.atOnce.locked() && o.atOnce.quality > 0,
+                     name + ": the tune leaves a lock");
+        const Reading r = figuresWithin(lib, 3000);
+        const KernelFigures k = kernelFigures();
+        report.figure(name + ": " + r.text() + ", kernel SNR " + std::to_string(k.snr) +
+                      " strength " + std::to_string(k.strength) + ";");
+        if (!report.check(k.ok, name + ": the kernel's figures read"))
+            continue;
+        report.check(r.locked(), name + ": still locked");
+        // The model's C/N -> the driver's percentage -> the library's dB.
+        const std::uint16_t snr = cx24116PercentSnr(c.cnDeciDb);
+        report.check(k.snr == snr, name + ": the driver's SNR " + std::to_string(k.snr) +
+                                       " is its table's " + std::to_string(snr));
+        // The table is rounded up, the library truncates: 0.1 dB either way.
+        report.check(r.hasCn() && std::abs(r.ex.cnDeciDb - c.cnDeciDb) <= 1,
+                     name + ": the library's C/N " + std::to_string(r.ex.cnDeciDb) + " is " +
+                         std::to_string(c.cnDeciDb) + " (0.1 dB)");
+        report.check(!k.cnrGiven, name + ": no DVBv5 C/N from cx24116");
+        const std::uint16_t strength = cx24116Strength(c.levelDbm);
+        report.check(k.strength == strength, name + ": the driver's strength " +
+                                                 std::to_string(k.strength) + " is the AGC's " +
+                                                 std::to_string(strength));
+        const int percent = static_cast<int>(k.strength * 100 / 65535);
+        report.check(std::abs(r.level - percent) <= 1, name + ": L " + std::to_string(r.level) +
+                                                           " is the driver's " +
+                                                           std::to_string(percent) + " %");
+    }
+    // The other scale: Es/N0 in 0.1 dB (esno_snr=1), which the library tells
+    // from the percentage by its value.
+    if (report.check(writeFile(esno, "1"), "esno_snr=1 set")) {
+        sleepMs(1200);
+        const Reading r = readFigures(lib);
+        const KernelFigures k = kernelFigures();
+        report.figure("with esno_snr=1: " + r.text() + ", kernel SNR " + std::to_string(k.snr) +
+                      ";");
+        report.check(k.ok && k.snr == 97, "esno_snr=1: the driver reads 97");
+        report.check(r.hasCn() && r.ex.cnDeciDb == 97, "esno_snr=1: the library's C/N is 9.7 dB");
+        writeFile(esno, "0");
+    }
+    report.check(Stick::saw("switch port 2"), "DiSEqC port 2 reached the switch");
+    report.check(Stick::saw("burst B"), "the burst of port 2 (B) went with the command");
+    report.check(Stick::saw("lnb 13V") && Stick::saw("lnb 18V"), "13 and 18 V reached the LNB");
+    report.check(Stick::saw("tone on"), "the 22 kHz tone reached the LNB");
+    report.check(Stick::saw("lock S ") && Stick::saw("lock S2 "), "the chip locked both");
+    // Nothing there: DVB-S, then DVB-S2 until a try shows nothing at the IF.
+    const TuneOutcome empty = tuneAndRead(lib, 11600, kVertical, kLowLof, fec::Auto);
+    // The library's tries (one line each in its log) and the driver's passes.
+    const std::string logText = log.text();
+    int tries = 0;
+    for (std::size_t at = logText.find("IF 1850000 kHz SR"); at != std::string::npos;
+         at = logText.find("IF 1850000 kHz SR", at + 1))
+        ++tries;
+    report.figure("empty point: tune " + fixed1(empty.tuneMs) + " ms, " + std::to_string(tries) +
+                  " tries, " + empty.settled.text() + ";");
+    report.check(empty.issued == 1 && !empty.atOnce.locked() && !empty.settled.locked() &&
+                     empty.settled.quality == 0,
+                 "empty point: no lock, quality 0");
+    // One try of each system tells that nothing is there.
+    report.check(tries == 2, "empty point: one try of each system");
+    report.check(log.contains("no lock after"), "no lock logged");
+    if (stick.plugged()) {
+        report.figure("fx2: " + Stick::figureOf("fx2 firmware") + ";");
+        report.figure("cx24116: " + Stick::figureOf("cx24116 firmware") + ";");
+        report.check(Stick::saw("cx24116 firmware 32768 bytes"),
+                     "the cx24116 firmware reached the chip");
+    }
+    lib.release();
+    stick.stop();
+    std::istringstream lines(Stick::events());
+    for (std::string line; std::getline(lines, line);)
+        std::printf("  stick: %s\n", line.c_str());
     return !report.failed();
 }
 
@@ -1274,6 +1609,51 @@ struct Scenario
     std::function<bool(const Library &, Report &, const LogCapture &)> run;
     bool needsLibrary = true;
 };
+
+// The scenarios every stick family runs, as rows of its own.
+void addStickFamily(std::vector<Scenario> &list, const StickFamily &family)
+{
+    list.push_back(
+        {"stick " + family.name + ": a 1 MS/s carrier the chip locks after the driver's loop",
+         "stick", "", [family](const Library &lib, Report &r, const LogCapture &log) {
+             return runStickSlowCarrier(lib, r, log, family);
+         }});
+    const std::string prefix = "stick " + family.name + ": ";
+    list.push_back({prefix + "each DiSEqC port", "stick", "",
+                    [family](const Library &lib, Report &r, const LogCapture &) {
+                        return runStickPorts(lib, r, family);
+                    }});
+    // With a chip that stops acquiring after the driver's loop, only a new
+    // tune from the library brings the figures (the core sends none).
+    for (const bool keeps : {true, false}) {
+        list.push_back(
+            {prefix + "dish swept on, chip " + (keeps ? "keeps" : "stops") + " acquiring", "stick",
+             "", [family, keeps](const Library &lib, Report &r, const LogCapture &) {
+                 return runStickSwept(lib, r, family, keeps);
+             }});
+    }
+    for (const bool keeps : {true, false}) {
+        for (const int awayMs : {3000, 15000}) {
+            const std::string name = prefix + "lost for " + std::to_string(awayMs / 1000) +
+                                     " s and back, chip " + (keeps ? "keeps" : "stops") +
+                                     " acquiring";
+            list.push_back(
+                {name, "stick", "",
+                 [family, keeps, awayMs](const Library &lib, Report &r, const LogCapture &) {
+                     return runStickLost(lib, r, family, keeps, awayMs);
+                 }});
+        }
+    }
+    // dw2102_disconnect takes the private state that the DW2104's
+    // properties never allocate (no size_of_priv): unplugging it oopses
+    // this kernel, so it is not unplugged.
+    if (!family.stays) {
+        list.push_back({prefix + "unplugged with the meter running, plugged again", "stick", "",
+                        [family](const Library &lib, Report &r, const LogCapture &) {
+                            return runStickUnplug(lib, r, family);
+                        }});
+    }
+}
 
 std::vector<Scenario> scenarios()
 {
@@ -1335,35 +1715,26 @@ std::vector<Scenario> scenarios()
                     [](const Library &lib, Report &r, const LogCapture &log) {
                         return runStickDs3000(lib, r, log);
                     }});
-    // With a chip that stops acquiring after the driver's loop, only a new
-    // tune from the library brings the figures (the core sends none).
-    for (const bool keeps : {true, false}) {
-        list.push_back({keeps ? "stick ds3000: dish swept on, chip keeps acquiring"
-                              : "stick ds3000: dish swept on, chip stops acquiring",
-                        "stick", "", [keeps](const Library &lib, Report &r, const LogCapture &log) {
-                            return runStickSwept(lib, r, log, keeps);
-                        }});
-    }
-    for (const bool keeps : {true, false}) {
-        for (const int awayMs : {3000, 15000}) {
-            const std::string name = std::string("stick ds3000: lost for ") +
-                                     std::to_string(awayMs / 1000) + " s and back, chip " +
-                                     (keeps ? "keeps" : "stops") + " acquiring";
-            list.push_back({name, "stick", "",
-                            [keeps, awayMs](const Library &lib, Report &r, const LogCapture &) {
-                                return runStickLost(lib, r, keeps, awayMs);
-                            }});
-        }
-    }
-    list.push_back(
-        {"stick ds3000: unplugged with the meter running, plugged again", "stick", "",
-         [](const Library &lib, Report &r, const LogCapture &) { return runStickUnplug(lib, r); }});
+    addStickFamily(list, kS660);
     list.push_back({"the core's rules", "loaded", kSky,
                     [](const Library &, Report &r, const LogCapture &) { return runCoreRules(r); },
                     false});
     list.push_back({"the whole program", "loaded", kSky,
                     [](const Library &, Report &r, const LogCapture &) { return runProgram(r); },
                     false});
+    // The cx24116's firmware may or may not raise CARRIER for a carrier of
+    // the other system: FEC auto must find a DVB-S2 carrier either way.
+    for (const bool other : {true, false}) {
+        list.push_back({std::string("stick cx24116: lock, DiSEqC, figures, empty point, CARRIER "
+                                    "for the other system: ") +
+                            (other ? "yes" : "no"),
+                        "stick", "", [other](const Library &lib, Report &r, const LogCapture &log) {
+                            return runStickCx24116(lib, r, log, other);
+                        }});
+    }
+    // The DW2104 stays plugged in from its first scenario on, so its
+    // scenarios come last, after every other frontend has gone.
+    addStickFamily(list, dw2104(true));
     return list;
 }
 

@@ -32,6 +32,10 @@ import struct
 import sys
 import time
 
+# The sticks' own files (stick_*.py beside this one) import this module by
+# name: the script run as __main__ is that module.
+sys.modules.setdefault('stick_server', sys.modules[__name__])
+
 VENDOR, PRODUCT = 0x9022, 0xD660
 
 # USB/IP (Documentation/usb/usbip_protocol.rst): 48-byte big-endian headers.
@@ -515,7 +519,11 @@ def serve(sock, bridge, events):
                 return stats
         if ep == 0:
             began = now()
-            status, out = bridge.control(setup, data)
+            try:
+                status, out = bridge.control(setup, data)
+            except Exception as e:  # a model's fault: stall, but stay plugged in
+                events('model error: %r' % e)
+                status, out = -EPIPE, b''
             stats['control'] += 1
             stats['control_s'] += now() - began
             actual = len(out) if direction == DIR_IN else (length if status == 0 else 0)
@@ -537,12 +545,13 @@ def serve(sock, bridge, events):
 
 
 def parse_carrier(text):
-    # MHz:pol:kS/s:system:modulation:fec:C/N dB[:level dBm[:port]]
+    # MHz:pol:kS/s:system:modulation:fec:C/N dB[:level dBm[:port[:pilot on/off]]]
     f = text.split(':')
     return {
         'mhz': int(f[0]), 'pol': f[1], 'sr': int(f[2]), 'system': f[3], 'modulation': f[4],
         'fec': f[5], 'cn': float(f[6]), 'level': float(f[7]) if len(f) > 7 else -45.0,
         'port': int(f[8]) if len(f) > 8 else 0, 'capture_khz': 5000,
+        'pilot': f[9] if len(f) > 9 else '',
     }
 
 
@@ -565,6 +574,7 @@ def s660(sky, events, args):
 # bulk(ep, direction, data, length) and descriptors for its VENDOR and
 # PRODUCT. A stick on another bridge or with other chips adds itself here.
 STICKS = {'s660': s660}
+import stick_cx24116  # noqa: E402 (adds itself to STICKS)
 
 
 def main():
@@ -578,6 +588,11 @@ def main():
     p.add_argument('--vhci', default='/sys/devices/platform/vhci_hcd.0')
     p.add_argument('--port', type=int, default=0)
     p.add_argument('--stick', choices=sorted(STICKS), default='s660')
+    stick_cx24116.add_arguments(p)
+    # A stick whose driver cannot let go of it (dw2102_disconnect on a DW2104)
+    # stays plugged in from one scenario to the next: SIGHUP takes a new sky,
+    # model parameters and events file from this file, one argument a line.
+    p.add_argument('--control', default='')
     args = p.parse_args()
 
     events = Events(args.events)
@@ -610,6 +625,18 @@ def main():
         sys.exit(0)
 
     signal.signal(signal.SIGTERM, detach)
+
+    def reconfigure(signum, frame):
+        with open(args.control) as f:
+            new = p.parse_args([line for line in f.read().split('\n') if line])
+        events.file = open(new.events, 'a', buffering=1) if new.events else None
+        events.start = now()
+        sky.carriers, sky.pointing, sky.start = new.carrier, new.pointing, now()
+        bridge.demod.configure(new)
+        events('reconfigured')
+
+    if args.control:
+        signal.signal(signal.SIGHUP, reconfigure)
 
     def point(on):
         def handler(signum, frame):

@@ -171,6 +171,8 @@ struct Frontend
     int levelAt() const;
     void sampleGain(std::int64_t now);
     unsigned status(std::int64_t now) const;
+    // Whether the tuned carrier shows before a lock (CARRIER, a C/N reading).
+    bool shows() const;
     Reading reading(std::int64_t now) const;
 };
 

@@ -32,11 +32,14 @@ int stTimeoutMs(int ks, bool blind)
 // --- acquisition ranges -----------------------------------------------------
 
 // cx24116_set_frontend: "if we are able to tune then generally it occurs
-// within 100ms"; its loop allows 500 ms, and lower rates take the firmware
-// longer.
-Range cx24116Acquisition(std::uint32_t, int ks)
+// within 100ms"; the most its driver gives the chip is one pass of its loop
+// (kCx24116LoopMs below), whatever the rate.
+constexpr int kCx24116CommandMs = 60;
+constexpr int kCx24116LoopMs = 1350;
+
+Range cx24116Acquisition(std::uint32_t, int)
 {
-    return {60, 300 + 5'000'000 / ks};
+    return {60, kCx24116LoopMs};
 }
 
 // ds3000_set_frontend polls 30 x 10 ms for the lock after the tuner.
@@ -104,11 +107,15 @@ const Zigzag kStv0299Zigzag = {
 
 // --- what set_frontend / search does with a tune ----------------------------
 
-// cx24116_set_frontend: its commands (30 ms), then 50 x 10 ms for the lock;
-// with PILOT_AUTO on DVB-S2 a second pass with the pilot toggled.
+// cx24116_set_frontend: its commands, then 50 status polls 10 ms apart for
+// the lock; with PILOT_AUTO on DVB-S2 a second pass with the pilot toggled.
+// On the DW2104 (dw2104_i2c_transfer) every register read is two control
+// transfers and an mdelay(10), so a poll takes some 11 ms and its msleep(10)
+// 16 ms at HZ=250: 1350 ms a pass; the commands (CMD_BANDWIDTH, the status
+// reset, CMD_TUNEREQUEST's 19 arguments, each command's busy read) 60 ms.
 TuneOutcome cx24116Tune(const Frontend &fe, int acquisitionMs)
 {
-    constexpr int kCommandMs = 30, kLoopMs = 500;
+    constexpr int kCommandMs = kCx24116CommandMs, kLoopMs = kCx24116LoopMs;
     const Hardware &hw = fe.hw;
     const bool autoPilot = hw.system == SYS_DVBS2 && fe.pilot == PILOT_AUTO;
     const int passes = autoPilot ? 2 : 1;

@@ -92,10 +92,12 @@ struct PlugOptions
     //   acquiring after the driver's loop ended, so a carrier that comes
     //   later (the dish swept on, a carrier back) locks without a new tune;
     bool acquiresAfterLoop = false;
-    // - CARRIER before the lock only for a carrier the asked setting can
-    //   lock (cx24116's firmware: a DVB-S2 carrier tried as DVB-S, or with
-    //   the wrong modulation, may not raise it).
-    bool carrierOnlyForItsSetting = false;
+    // - CARRIER before the lock, and an Es/N0 reading, only for a carrier of
+    //   the asked system (cx24116's firmware may show nothing at all of a
+    //   DVB-S2 carrier tried as DVB-S, or the other way round); a DVB-S2
+    //   carrier tried with another modulation or rate still shows, its frame
+    //   header being alike for every setting.
+    bool carrierOnlyForItsSystem = false;
 };
 
 struct Frontend;

@@ -47,6 +47,12 @@ void Frontend::sampleGain(std::int64_t now)
     }
 }
 
+bool Frontend::shows() const
+{
+    return hw.carrier && (!options.carrierOnlyForItsSystem || hw.carrier->system == hw.system ||
+                          driver->findsSystem);
+}
+
 unsigned Frontend::status(std::int64_t now) const
 {
     if (!hw.tuned)
@@ -54,8 +60,7 @@ unsigned Frontend::status(std::int64_t now) const
     if (locked(now))
         return hw.system == SYS_DVBS2 ? driver->lockedStatusS2 : driver->lockedStatus;
     unsigned bits = 0;
-    if (driver->carrierBeforeLock && hw.carrier &&
-        (hw.lockable || !options.carrierOnlyForItsSetting))
+    if (driver->carrierBeforeLock && shows())
         bits |= FE_HAS_SIGNAL | FE_HAS_CARRIER;
     if (driver->signalFromAgc && options.signalOnNoise)
         bits |= FE_HAS_SIGNAL;
@@ -66,7 +71,7 @@ Reading Frontend::reading(std::int64_t now) const
 {
     Reading r;
     r.locked = locked(now);
-    r.inReach = hw.tuned && hw.carrier;
+    r.inReach = hw.tuned && shows();
     r.cnrMilliDb = hw.carrier ? hw.carrier->cnrMilliDb : 0;
     r.levelMilliDbm = levelAt();
     r.s2 = hw.system == SYS_DVBS2;
