@@ -48,16 +48,24 @@ mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose host /host ||
 mount -t proc proc /host/proc
 mount -t sysfs sys /host/sys
 mount -t devtmpfs dev /host/dev
-mount -t tmpfs tmp /host/tmp
+# The guest's scratch space is a tmpfs on the host root's /dev/shm: one over
+# /tmp would hide a checkout that lives there.
 mkdir -p /host/dev/shm && mount -t tmpfs shm /host/dev/shm
-mkdir -p /host/tmp/kt
-mkdir -m 0700 /host/tmp/runtime
+SCRATCH=/dev/shm
+mkdir -p /host$SCRATCH/kt /host$SCRATCH/tmp /host$SCRATCH/home
+mkdir -m 0700 /host$SCRATCH/runtime
 
 GUEST="$KT_BUILD/orvanta_kernel_guest"
-export HOME=/tmp LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/runtime
+export HOME=$SCRATCH/home TMPDIR=$SCRATCH/tmp LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+  XDG_RUNTIME_DIR=$SCRATCH/runtime
 harness() { chroot /host "$GUEST" "$@"; }
 
-harness list >/tmp/scenarios 2>/dev/console || { say "KT FAIL boot: the harness does not run"; finish; }
+if [ ! -x "/host$GUEST" ]; then
+  say "KT FAIL boot: the harness does not run: /host$GUEST is not there (the host's $KT_BUILD seen through 9p: $(ls -d "/host$KT_BUILD" 2>&1))"
+  finish
+fi
+harness list >/tmp/scenarios 2>/tmp/harness.err ||
+  { say "KT FAIL boot: the harness does not run: $(tail -n 3 /tmp/harness.err | tr '\n' ' ')"; finish; }
 say "kernel-test: guest up after $(cut -d' ' -f1 /proc/uptime) s, $(wc -l </tmp/scenarios) scenarios"
 
 # Serves the harness's requests for the kernel side until it ends: "load"
@@ -67,9 +75,9 @@ say "kernel-test: guest up after $(cut -d' ' -f1 /proc/uptime) s, $(wc -l </tmp/
 serve() { # pid parameters
   local action
   while kill -0 "$1" 2>/dev/null; do
-    if [ -e /host/tmp/kt/request ]; then
-      action=$(cat /host/tmp/kt/request)
-      rm -f /host/tmp/kt/request
+    if [ -e /host$SCRATCH/kt/request ]; then
+      action=$(cat /host$SCRATCH/kt/request)
+      rm -f /host$SCRATCH/kt/request
       case "$action" in
         load) load_list vidtv.list "$2" ;;
         rmmod)
@@ -78,9 +86,9 @@ serve() { # pid parameters
         unbind) echo vidtv.0 >/sys/bus/platform/drivers/vidtv/unbind ;;
         bind) echo vidtv.0 >/sys/bus/platform/drivers/vidtv/bind ;;
         *) false ;;
-      esac >/host/tmp/kt/result.tmp 2>&1
-      echo "rc=$?" >>/host/tmp/kt/result.tmp
-      mv /host/tmp/kt/result.tmp /host/tmp/kt/result
+      esac >/host$SCRATCH/kt/result.tmp 2>&1
+      echo "rc=$?" >>/host$SCRATCH/kt/result.tmp
+      mv /host$SCRATCH/kt/result.tmp /host$SCRATCH/kt/result
     fi
     usleep 50000
   done
@@ -89,21 +97,28 @@ serve() { # pid parameters
 # Each line: name|how vidtv comes (loaded, absent; stick: no vidtv, the USB
 # host controller and the stick's driver loaded, the harness serving the
 # stick; stick-pending: the same for a fault of the library not yet fixed,
-# run only with KT_STICK=1)|vidtv_bridge parameters
+# run only with KT_STICK=1)|vidtv_bridge parameters, or for a stick the name
+# of its driver's module list (mods/stick-NAME.list)
+load_stick() { # name
+  [ -e "/tmp/stick-$1.loaded" ] && return 0
+  # dvb-usb first, on its own, to take its parameter: no remote control
+  # polling, a control transfer every 150 ms for nothing.
+  if ! grep -q '^dvb_usb ' /proc/modules; then
+    load_list usb.list disable_rc_polling=1 || return 1
+  fi
+  load_list "stick-$1.list" "" && touch "/tmp/stick-$1.loaded"
+}
 while IFS='|' read -r name mode params; do
   [ -n "$name" ] || continue
   if [ -n "$KT_ONLY" ] && ! echo "$name" | grep -qE "$KT_ONLY"; then continue; fi
   [ "$mode" = stick-pending ] && [ -z "$KT_STICK" ] && continue
-  rm -f /host/tmp/kt/request /host/tmp/kt/result
+  rm -f /host$SCRATCH/kt/request /host$SCRATCH/kt/result
   unload_vidtv
   if [ "$mode" = loaded ]; then
     load_list vidtv.list "$params" || { say "KT FAIL $name: vidtv did not load"; continue; }
   fi
   if [ "$mode" = stick ] || [ "$mode" = stick-pending ]; then
-    # No remote control polling: a control transfer every 150 ms for nothing.
-    grep -q '^dvb_usb_dw2102 ' /proc/modules ||
-      { load_list usb.list disable_rc_polling=1 && load_list stick.list ""; } ||
-      { say "KT FAIL $name: the stick's modules did not load"; continue; }
+    load_stick "$params" || { say "KT FAIL $name: the stick's modules did not load"; continue; }
   fi
   harness run "$name" </dev/null >/dev/console 2>&1 &
   pid=$!

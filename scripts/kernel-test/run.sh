@@ -135,11 +135,12 @@ write_list base.list virtio_pci 9pnet_virtio 9p
 write_list dvb.list dvb_core mc
 write_list vidtv.list dvb_vidtv_tuner dvb_vidtv_demod dvb_vidtv_bridge
 # The USB sticks: the virtual host controller their USB/IP server attaches
-# to, the bridge module and the chips it attaches by symbol (loaded here, as
-# nothing in the guest answers a module request). dvb-usb comes first, on its
-# own, to take its parameter.
+# to, and per bridge module (a stick scenario names its list) the module and
+# the chips it attaches by symbol (loaded here, as nothing in the guest
+# answers a module request). dvb-usb comes first, on its own, to take its
+# parameter.
 write_list usb.list vhci_hcd dvb_usb
-write_list stick.list dvb_usb_dw2102 ds3000 ts2020 cx24116
+write_list stick-dw2102.list dvb_usb_dw2102 ds3000 ts2020 cx24116
 # The firmware the drivers ask for: bytes of the test's own, which the stick's
 # model takes whatever they are.
 mkdir -p "$INITRD/lib/firmware"

@@ -10,7 +10,7 @@
 // (ORVANTA_DVB_DEBUG=1) prefixed with "  log:".
 //
 // The guest's init serves requests that need the kernel side (loading vidtv,
-// unbinding and binding its bridge) through files in /tmp/kt.
+// unbinding and binding its bridge) through files in /dev/shm/kt.
 #include "app/form1.h"
 #include "app/form3.h"
 #include "app/form5.h"
@@ -62,7 +62,7 @@ namespace fec = orvanta::fec;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char *kFrontend = "/dev/dvb/adapter0/frontend0";
-constexpr const char *kRequests = "/tmp/kt";
+constexpr const char *kRequests = "/dev/shm/kt";
 constexpr int kSymbolRate = 27500;
 constexpr int kVertical = 0;
 constexpr int kHorizontal = 1;
@@ -892,9 +892,9 @@ bool runProgram(Report &report)
 // models of the chips behind one sky. The server writes what reached the
 // chips (LNB, tone, DiSEqC, tunes, locks, firmware) to an events file.
 
-constexpr const char *kStickEvents = "/tmp/kt/stick-events";
-constexpr const char *kStickControl = "/tmp/kt/stick-control";
-constexpr const char *kStickPid = "/tmp/kt/stick-pid";
+constexpr const char *kStickEvents = "/dev/shm/kt/stick-events";
+constexpr const char *kStickControl = "/dev/shm/kt/stick-control";
+constexpr const char *kStickPid = "/dev/shm/kt/stick-pid";
 
 class Stick
 {
@@ -1083,6 +1083,8 @@ struct StickFamily
     // acquisition from the chip's start, and the library's wait for it.
     int slowAcquisitionMs = 0;
     int slowWaitMs = 0;
+    // The guest's module list for the stick's bridge (mods/stick-NAME.list).
+    const char *modules = "dw2102";
 
     std::vector<std::string> args(std::vector<std::string> more) const
     {
@@ -1615,11 +1617,11 @@ void addStickFamily(std::vector<Scenario> &list, const StickFamily &family)
 {
     list.push_back(
         {"stick " + family.name + ": a 1 MS/s carrier the chip locks after the driver's loop",
-         "stick", "", [family](const Library &lib, Report &r, const LogCapture &log) {
+         "stick", family.modules, [family](const Library &lib, Report &r, const LogCapture &log) {
              return runStickSlowCarrier(lib, r, log, family);
          }});
     const std::string prefix = "stick " + family.name + ": ";
-    list.push_back({prefix + "each DiSEqC port", "stick", "",
+    list.push_back({prefix + "each DiSEqC port", "stick", family.modules,
                     [family](const Library &lib, Report &r, const LogCapture &) {
                         return runStickPorts(lib, r, family);
                     }});
@@ -1638,7 +1640,7 @@ void addStickFamily(std::vector<Scenario> &list, const StickFamily &family)
                                      " s and back, chip " + (keeps ? "keeps" : "stops") +
                                      " acquiring";
             list.push_back(
-                {name, "stick", "",
+                {name, "stick", family.modules,
                  [family, keeps, awayMs](const Library &lib, Report &r, const LogCapture &) {
                      return runStickLost(lib, r, family, keeps, awayMs);
                  }});
@@ -1648,7 +1650,8 @@ void addStickFamily(std::vector<Scenario> &list, const StickFamily &family)
     // properties never allocate (no size_of_priv): unplugging it oopses
     // this kernel, so it is not unplugged.
     if (!family.stays) {
-        list.push_back({prefix + "unplugged with the meter running, plugged again", "stick", "",
+        list.push_back({prefix + "unplugged with the meter running, plugged again", "stick",
+                        family.modules,
                         [family](const Library &lib, Report &r, const LogCapture &) {
                             return runStickUnplug(lib, r, family);
                         }});
@@ -1711,7 +1714,7 @@ std::vector<Scenario> scenarios()
          " drop_tslock_prob_on_low_snr=30"
          " recover_tslock_prob_on_good_snr=50",
          [](const Library &lib, Report &r, const LogCapture &) { return runUnstable(lib, r); }});
-    list.push_back({"stick ds3000: lock, DiSEqC, figures, empty point", "stick", "",
+    list.push_back({"stick ds3000: lock, DiSEqC, figures, empty point", "stick", "dw2102",
                     [](const Library &lib, Report &r, const LogCapture &log) {
                         return runStickDs3000(lib, r, log);
                     }});
@@ -1728,7 +1731,7 @@ std::vector<Scenario> scenarios()
         list.push_back({std::string("stick cx24116: lock, DiSEqC, figures, empty point, CARRIER "
                                     "for the other system: ") +
                             (other ? "yes" : "no"),
-                        "stick", "", [other](const Library &lib, Report &r, const LogCapture &log) {
+                        "stick", "dw2102", [other](const Library &lib, Report &r, const LogCapture &log) {
                             return runStickCx24116(lib, r, log, other);
                         }});
     }
