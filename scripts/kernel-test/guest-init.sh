@@ -106,6 +106,10 @@ load_stick() { # name
   if ! grep -q '^dvb_usb ' /proc/modules; then
     load_list usb.list disable_rc_polling=1 || return 1
   fi
+  # The same for dvb-usb-v2's bridges (dvbsky polls every 300 ms).
+  if grep -q '^dvb_usb_v2$' "/mods/stick-$1.list" && ! grep -q '^dvb_usb_v2 ' /proc/modules; then
+    load_list usb-v2.list disable_rc_polling=1 || return 1
+  fi
   load_list "stick-$1.list" "" && touch "/tmp/stick-$1.loaded"
 }
 while IFS='|' read -r name mode params; do

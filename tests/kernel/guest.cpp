@@ -1044,7 +1044,8 @@ struct KernelFigures
     std::uint16_t strength = 0;
     long long strengthMilliDb = 0;
     bool strengthInDb = false;
-    bool cnrGiven = false; // a DVBv5 C/N of any scale
+    bool cnrGiven = false;    // a DVBv5 C/N of any scale
+    long long cnrMilliDb = 0; // when given in dB
 };
 
 KernelFigures kernelFigures()
@@ -1065,6 +1066,8 @@ KernelFigures kernelFigures()
         k.strengthMilliDb = p[0].u.st.stat[0].svalue;
     }
     k.cnrGiven = p[1].u.st.len > 0 && p[1].u.st.stat[0].scale != FE_SCALE_NOT_AVAILABLE;
+    if (k.cnrGiven && p[1].u.st.stat[0].scale == FE_SCALE_DECIBEL)
+        k.cnrMilliDb = p[1].u.st.stat[0].svalue;
     close(fd);
     return k;
 }
@@ -1111,6 +1114,21 @@ StickFamily dw2104(bool carrierOtherSystem)
             3500,
             60 + 300 + 5'000'000 / 1000};
 }
+
+// The S960: the m88ds3103's driver waits for nothing and the core's zigzag
+// sets the tune again every 3 s while there is no lock, so a chip that stops
+// acquiring (the model gives up 500 ms after a tune) is started again by the
+// core at the latest 3 s later, or by the library. Its 1 MS/s carrier takes
+// 2 s from the chip's start, within the library's wait of 3 s (the zigzag's
+// period, which bounds it).
+const StickFamily kS960{"m88ds3103",
+                        {"--stick", "s960-m88ds3103", "--give-up-ms", "500"},
+                        "Montage Technology M88DS3103",
+                        "m88ds3103 driver",
+                        false,
+                        2000,
+                        3000,
+                        "dvbsky"};
 
 struct StickCarrier
 {
@@ -1601,6 +1619,118 @@ bool runStickCx24116(const Library &lib, Report &report, const LogCapture &log,
     return !report.failed();
 }
 
+// The C/N m88ds3103_read_status makes of what the model's registers give
+// for a carrier's C/N, in 0.001 dB: DVB-S 10 log10 of 0xff / 8 (a whole
+// number 1..31), DVB-S2 10 log10 of signal / noise in whole numbers (signal
+// 0xff^2 / 2, noise that over the carrier's ratio, as the model rounds it).
+long long m88ds3103CnrMilliDb(double cnDb, bool s2)
+{
+    const double ratio = std::pow(10.0, cnDb / 10.0);
+    if (!s2) {
+        const long reading = std::clamp(std::lround(ratio), 1L, 31L);
+        return std::llround(10'000.0 * std::log10(static_cast<double>(reading)));
+    }
+    const long signal = 0xFF * 0xFF >> 1;
+    const long noise = std::max(1L, std::lround(signal / ratio));
+    return std::llround(10'000.0 * std::log10(static_cast<double>(signal / noise)));
+}
+
+// The S960 on its own drivers (dvb-usb-dvbsky, m88ds3103, ts2020 as ts2022):
+// the library finds the m88ds3103, tunes a DVB-S carrier with FEC auto and a
+// DVB-S2 one with its code through port 2, reads lock, the symbol rate the
+// chip found, C/N and level, compared with the driver's own conversion, and
+// finds nothing at an empty point.
+bool runStickM88ds3103(const Library &lib, Report &report, const LogCapture &log)
+{
+    Stick stick;
+    if (!stick.start(report, kS960.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45:2",
+                                         "--carrier", "12303:H:27500:S2:8PSK:2/3:9.7:-50:2"})))
+        return false;
+    // What FEC auto locked before would spare the search its first try.
+    forgetFecSettings();
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    report.check(log.contains(kS960.frontendName), "the library uses the m88ds3103 frontend");
+    report.check(log.contains(kS960.familyName), "as the m88ds3103 family");
+    lib.setPort(2);
+    struct Row
+    {
+        const char *name;
+        int frequencyMHz;
+        int polarization;
+        int lofMHz;
+        unsigned code;
+        bool s2;
+        double cnDb; // the model's
+        int levelDbm;
+    };
+    const Row rows[] = {
+        {"DVB-S, FEC auto", 11495, kVertical, kLowLof, fec::Auto, false, 10.4, -45},
+        {"DVB-S2 8PSK 2/3", 12303, kHorizontal, kHighLof, fec::S2_8psk_2_3, true, 9.7, -50},
+    };
+    for (const Row &c : rows) {
+        const std::string name = c.name;
+        const TuneOutcome o = tuneAndRead(lib, c.frequencyMHz, c.polarization, c.lofMHz, c.code);
+        report.figure(name + ": lock seen by the library " + fixed1(o.tuneMs) + " ms, " +
+                      o.atOnce.text() + ";");
+        report.check(o.issued == 1 && o.atOnce.locked() && o.atOnce.quality > 0,
+                     name + ": the tune leaves a lock");
+        report.check(o.atOnce.ex.valid & ORVANTA_VALID_FOUND_SYMBOL_RATE &&
+                         std::abs(o.atOnce.ex.foundSymbolRateBd - 27'500'000) < 1000,
+                     name + ": the symbol rate the chip found, " +
+                         std::to_string(o.atOnce.ex.foundSymbolRateBd) + " Bd");
+        // The tuner's gain is sampled every 2 s (ts2020_stat_work).
+        sleepMs(2200);
+        const Reading r = readFigures(lib);
+        const KernelFigures k = kernelFigures();
+        report.figure(name + " after 2.2 s: " + r.text() + ", kernel SNR " + std::to_string(k.snr) +
+                      " C/N " + fixed1(k.cnrMilliDb / 1000.0) + " dB strength " +
+                      std::to_string(k.strength) + " (" + fixed1(k.strengthMilliDb / 1000.0) +
+                      " dB);");
+        if (!report.check(k.ok, name + ": the kernel's figures read"))
+            continue;
+        report.check(r.locked(), name + ": still locked");
+        // The driver's figure from the chip's registers; intlog10 is exact
+        // to a few 0.001 dB.
+        const long long cnr = m88ds3103CnrMilliDb(c.cnDb, c.s2);
+        report.check(k.cnrGiven && std::llabs(k.cnrMilliDb - cnr) <= 5,
+                     name + ": the driver's C/N " + std::to_string(k.cnrMilliDb) + " is " +
+                         std::to_string(cnr) + " (0.001 dB)");
+        // m88ds3103_read_snr: the DVBv5 figure in 0.1 dB.
+        report.check(k.snr == k.cnrMilliDb / 100, name + ": the legacy SNR is the DVBv5 C/N");
+        report.check(r.hasCn() && r.ex.cnDeciDb == k.cnrMilliDb / 100,
+                     name + ": the library's C/N " + std::to_string(r.ex.cnDeciDb) +
+                         " is the driver's");
+        const int kernelPercent = static_cast<int>(std::lround(k.strength * 100.0 / 65535));
+        report.check(std::abs(r.level - kernelPercent) <= 1,
+                     name + ": L " + std::to_string(r.level) + " is the driver's " +
+                         std::to_string(kernelPercent) + " %");
+        report.check(k.strengthInDb && std::abs(k.strengthMilliDb - c.levelDbm * 1000) <= 2000,
+                     name + ": the tuner's gain reads the carrier's level");
+    }
+    report.check(Stick::saw("switch port 2"), "DiSEqC port 2 reached the switch");
+    report.check(Stick::saw("lnb 13V") && Stick::saw("lnb 18V"), "13 and 18 V reached the LNB");
+    report.check(Stick::saw("tone on"), "the 22 kHz tone reached the LNB");
+    report.check(Stick::saw("lock S ") && Stick::saw("lock S2 "), "the chip locked both");
+    // Nothing there: no lock, the library's whole wait for both systems.
+    const TuneOutcome empty = tuneAndRead(lib, 11600, kVertical, kLowLof, fec::Auto);
+    report.figure("empty point: tune " + fixed1(empty.tuneMs) + " ms, " + empty.settled.text() +
+                  ";");
+    report.check(empty.issued == 1 && !empty.atOnce.locked() && !empty.settled.locked() &&
+                     empty.settled.quality == 0,
+                 "empty point: no lock, quality 0");
+    report.check(log.contains("no lock after"), "no lock logged");
+    report.figure("m88ds3103: " + Stick::figureOf("m88ds3103 firmware") + ";");
+    report.check(Stick::saw("m88ds3103 firmware 12288 bytes"),
+                 "the m88ds3103 firmware reached the chip");
+    lib.release();
+    stick.stop();
+    std::istringstream lines(Stick::events());
+    for (std::string line; std::getline(lines, line);)
+        std::printf("  stick: %s\n", line.c_str());
+    return !report.failed();
+}
+
 struct Scenario
 {
     std::string name;
@@ -1630,7 +1760,7 @@ void addStickFamily(std::vector<Scenario> &list, const StickFamily &family)
     for (const bool keeps : {true, false}) {
         list.push_back(
             {prefix + "dish swept on, chip " + (keeps ? "keeps" : "stops") + " acquiring", "stick",
-             "", [family, keeps](const Library &lib, Report &r, const LogCapture &) {
+             family.modules, [family, keeps](const Library &lib, Report &r, const LogCapture &) {
                  return runStickSwept(lib, r, family, keeps);
              }});
     }
@@ -1719,6 +1849,11 @@ std::vector<Scenario> scenarios()
                         return runStickDs3000(lib, r, log);
                     }});
     addStickFamily(list, kS660);
+    list.push_back({"stick m88ds3103: lock, DiSEqC, figures, empty point", "stick", "dvbsky",
+                    [](const Library &lib, Report &r, const LogCapture &log) {
+                        return runStickM88ds3103(lib, r, log);
+                    }});
+    addStickFamily(list, kS960);
     list.push_back({"the core's rules", "loaded", kSky,
                     [](const Library &, Report &r, const LogCapture &) { return runCoreRules(r); },
                     false});
@@ -1731,7 +1866,8 @@ std::vector<Scenario> scenarios()
         list.push_back({std::string("stick cx24116: lock, DiSEqC, figures, empty point, CARRIER "
                                     "for the other system: ") +
                             (other ? "yes" : "no"),
-                        "stick", "dw2102", [other](const Library &lib, Report &r, const LogCapture &log) {
+                        "stick", "dw2102",
+                        [other](const Library &lib, Report &r, const LogCapture &log) {
                             return runStickCx24116(lib, r, log, other);
                         }});
     }

@@ -575,6 +575,7 @@ def s660(sky, events, args):
 # PRODUCT. A stick on another bridge or with other chips adds itself here.
 STICKS = {'s660': s660}
 import stick_cx24116  # noqa: E402 (adds itself to STICKS)
+import stick_m88ds3103  # noqa: E402,F401 (adds itself to STICKS)
 
 
 def main():
