@@ -127,7 +127,10 @@ add_module() {
 }
 write_list() { # file modules...
   local list=$1; shift
+  # Each list whole: a stick's list may name a chip another list has too
+  # (ts2020), and either may be the first loaded.
   order=()
+  added=()
   for m in "$@"; do add_module "$m"; done
   printf '%s\n' "${order[@]}" >"$INITRD/mods/$list"
 }
