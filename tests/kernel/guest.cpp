@@ -1088,6 +1088,10 @@ struct StickFamily
     int slowWaitMs = 0;
     // The guest's module list for the stick's bridge (mods/stick-NAME.list).
     const char *modules = "dw2102";
+    // Where the core sets the tune again by itself while there is no lock
+    // (the software zigzag), the dish comes this long after such a tune
+    // rather than with it, so that the core's next one is far.
+    int sweptAfterCoreTuneMs = 0;
 
     std::vector<std::string> args(std::vector<std::string> more) const
     {
@@ -1128,7 +1132,8 @@ const StickFamily kS960{"m88ds3103",
                         false,
                         2000,
                         3000,
-                        "dvbsky"};
+                        "dvbsky",
+                        1000};
 
 struct StickCarrier
 {
@@ -1243,6 +1248,22 @@ bool runStickSwept(const Library &lib, Report &report, const StickFamily &family
                   ";");
     report.check(off.issued == 1 && !off.settled.locked() && off.settled.quality == 0,
                  "no lock off the satellite");
+    if (family.sweptAfterCoreTuneMs > 0) {
+        // The meter goes on asking while the core tunes again.
+        const int tunes = Stick::count(" tune S");
+        const auto waited = Clock::now();
+        while (Stick::count(" tune S") == tunes && msSince(waited) < 5000) {
+            readFigures(lib);
+            sleepMs(50);
+        }
+        const auto retuned = Clock::now();
+        while (msSince(retuned) < family.sweptAfterCoreTuneMs) {
+            readFigures(lib);
+            sleepMs(100);
+        }
+        report.figure("dish on " + std::to_string(family.sweptAfterCoreTuneMs) +
+                      " ms after the core's tune;");
+    }
     const int tunesBefore = Stick::count(" tune S");
     stick.point(true);
     const auto arrived = Clock::now();

@@ -440,7 +440,10 @@ const Driver kDrivers[] = {
         .readsFec = true,
         .readsSymbolRate = true,
         .legacySnr = m88ds3103Snr,
-        .legacyStrength = nullptr, // no read_signal_strength
+        // m88ds3103 has no read_signal_strength of its own; its bridges give
+        // it the tuner's (dvbsky_s960_attach: ts2020_read_signal_strength,
+        // the gain sampled every 2 s as a percentage).
+        .legacyStrength = ts2020Strength,
         .v5CnrMilliDb = m88ds3103Cnr,
         .v5StrengthIsGain = true,
     },
