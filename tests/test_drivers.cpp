@@ -1261,8 +1261,10 @@ void TestDrivers::legacyStatisticsAsTheCoreAnswers_data()
     QTest::addColumn<bool>("snr"); // else the strength
     QTest::addColumn<bool>("writer");
     QTest::addColumn<int>("error"); // 0: a value
-    QTest::newRow("call missing, no thread") << Personality::M88ds3103 << false << false << 524;
-    QTest::newRow("call missing, thread") << Personality::M88ds3103 << false << true << 524;
+    // m88rs6000: its frontend has no read_signal_strength and its tuner
+    // (m88rs6000t) gives none (an m88ds3103 has the ts2022's on its bridges).
+    QTest::newRow("call missing, no thread") << Personality::M88rs6000 << false << false << 524;
+    QTest::newRow("call missing, thread") << Personality::M88rs6000 << false << true << 524;
     QTest::newRow("call there, no thread") << Personality::Ds3000 << true << false << EAGAIN;
     QTest::newRow("call there, thread") << Personality::Ds3000 << true << true << 0;
 }
