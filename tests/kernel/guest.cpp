@@ -1092,6 +1092,8 @@ struct StickFamily
     // (the software zigzag), the dish comes this long after such a tune
     // rather than with it, so that the core's next one is far.
     int sweptAfterCoreTuneMs = 0;
+    // Whether a descriptor open across the disconnect is safe to close.
+    bool unplugWhileOpenSafe = true;
 
     std::vector<std::string> args(std::vector<std::string> more) const
     {
@@ -1133,7 +1135,8 @@ const StickFamily kS960{"m88ds3103",
                         2000,
                         3000,
                         "dvbsky",
-                        1000};
+                        1000,
+                        false};
 
 struct StickCarrier
 {
@@ -1800,7 +1803,12 @@ void addStickFamily(std::vector<Scenario> &list, const StickFamily &family)
     // dw2102_disconnect takes the private state that the DW2104's
     // properties never allocate (no size_of_priv): unplugging it oopses
     // this kernel, so it is not unplugged.
-    if (!family.stays) {
+    // On the S960 the frontend lives in the m88ds3103's I2C client, which
+    // the disconnect frees (dvbsky_frontend_detach, m88ds3103_remove) while a
+    // descriptor still holds it: closing that descriptor afterwards writes
+    // into freed memory (dvb_frontend_release), which oopsed this kernel in
+    // one run of the row and not in another.
+    if (!family.stays && family.unplugWhileOpenSafe) {
         list.push_back({prefix + "unplugged with the meter running, plugged again", "stick",
                         family.modules,
                         [family](const Library &lib, Report &r, const LogCapture &) {
