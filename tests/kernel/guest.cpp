@@ -1094,6 +1094,9 @@ struct StickFamily
     int sweptAfterCoreTuneMs = 0;
     // Whether a descriptor open across the disconnect is safe to close.
     bool unplugWhileOpenSafe = true;
+    // How soon after the carrier arrives the meter must show it, where a
+    // chip that stops acquiring gives the library no sign of it sooner.
+    int figuresWithinMs = 2000;
 
     std::vector<std::string> args(std::vector<std::string> more) const
     {
@@ -1136,7 +1139,11 @@ const StickFamily kS960{"m88ds3103",
                         3000,
                         "dvbsky",
                         1000,
-                        false};
+                        false,
+                        // The ts2022's strength, the only sign of the carrier a
+                        // stopped chip gives, is refreshed every 2 s
+                        // (ts2020_stat_work); then the tune and the lock.
+                        2000 + 200 + 300 + 500};
 
 struct StickCarrier
 {
@@ -1286,8 +1293,9 @@ bool runStickSwept(const Library &lib, Report &report, const StickFamily &family
         "; dish on to first figure " +
         (firstFigureMs < 0 ? std::string("none within 10 s") : fixed1(firstFigureMs) + " ms") +
         ", " + std::to_string(retunes) + " tunes after the dish arrived;");
-    report.check(firstFigureMs >= 0 && firstFigureMs <= 2000,
-                 "the figures within 2 s of the dish arriving");
+    report.check(firstFigureMs >= 0 && firstFigureMs <= family.figuresWithinMs,
+                 "the figures within " + fixed1(family.figuresWithinMs / 1000.0) +
+                     " s of the dish arriving");
     report.check(Stick::saw("lock S "), "the chip locked");
     lib.release();
     stick.stop();
@@ -1346,7 +1354,9 @@ bool runStickLost(const Library &lib, Report &report, const StickFamily &family,
                   "; away " + std::to_string(awayMs / 1000) + " s, back to first figure " +
                   msText(back) + ", " + std::to_string(Stick::count(" tune S") - tunesBefore) +
                   " tunes after the carrier came back;");
-    report.check(back >= 0 && back <= 2000, "the figures within 2 s of the carrier's return");
+    report.check(back >= 0 && back <= family.figuresWithinMs,
+                 "the figures within " + fixed1(family.figuresWithinMs / 1000.0) +
+                     " s of the carrier's return");
     lib.release();
     stick.stop();
     return !report.failed();
