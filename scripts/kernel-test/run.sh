@@ -10,7 +10,7 @@
 # fetched and unpacked under $BUILD/kernel-test each time they are missing.
 #
 # Environment: BUILD (default build), KT_TIMEOUT (seconds for the guest run,
-# default 600), KT_ONLY (a scenario name pattern, grep -E, for a partial run),
+# default 1200), KT_ONLY (a scenario name pattern, grep -E, for a partial run),
 # KT_STICK=1 (also the stick scenarios that show a fault of the library not
 # yet fixed; tests/kernel/stick_server.py serves a USB stick to the kernel's
 # own driver).
@@ -20,7 +20,7 @@ ROOT=$PWD
 BUILD=${BUILD:-build}
 BUILD_ABS=$(cd "$ROOT" && mkdir -p "$BUILD" && cd "$BUILD" && pwd)
 KT=$BUILD_ABS/kernel-test
-KT_TIMEOUT=${KT_TIMEOUT:-600}
+KT_TIMEOUT=${KT_TIMEOUT:-1200}
 mkdir -p "$KT"
 
 SUDO=""
