@@ -575,6 +575,7 @@ def s660(sky, events, args):
 # PRODUCT. A stick on another bridge or with other chips adds itself here.
 STICKS = {'s660': s660}
 import stick_cx24116  # noqa: E402 (adds itself to STICKS)
+import stick_stv0299  # noqa: E402
 
 
 def main():
@@ -589,7 +590,9 @@ def main():
     p.add_argument('--port', type=int, default=0)
     p.add_argument('--stick', choices=sorted(STICKS), default='s660')
     stick_cx24116.add_arguments(p)
-    # A stick whose driver cannot let go of it (dw2102_disconnect on a DW2104)
+    stick_stv0299.add_arguments(p)
+    # A stick whose driver cannot let go of it (dw2102_disconnect on a DW2104
+    # or a DW2102)
     # stays plugged in from one scenario to the next: SIGHUP takes a new sky,
     # model parameters and events file from this file, one argument a line.
     p.add_argument('--control', default='')
