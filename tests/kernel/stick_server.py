@@ -26,6 +26,7 @@ settings arrive and when the chip locked.
 """
 import argparse
 import os
+import select
 import signal
 import socket
 import struct
@@ -494,9 +495,19 @@ def read_exactly(sock, n):
 
 
 def serve(sock, bridge, events):
+    """Answers the kernel until it lets go, or until the bridge asks to be
+    plugged in again (replug_due: after a probe it made fail)."""
     pending = {}  # bulk IN transfers on the stream endpoint: seqnum -> ep
-    stats = {'control': 0, 'control_s': 0.0}
+    stats = {'control': 0, 'control_s': 0.0, 'replug': False}
+    replug_due = getattr(bridge, 'replug_due', None)
     while True:
+        if replug_due is not None:
+            ready, _, _ = select.select([sock], [], [], 0.25)
+            if not ready and replug_due():
+                stats['replug'] = True
+                return stats
+            if not ready:
+                continue
         header = read_exactly(sock, 48)
         if header is None:
             events('the kernel closed the connection')
@@ -602,20 +613,24 @@ def main():
     sky = Sky(args.carrier, args.pointing)
     bridge = STICKS[args.stick](sky, events, args)
 
-    # A TCP connection over loopback, as between usbip hosts.
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.bind(('127.0.0.1', 0))
-    listener.listen(1)
-    theirs = socket.create_connection(listener.getsockname())
-    ours, _ = listener.accept()
-    listener.close()
-    for s in (ours, theirs):
-        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    devid = (1 << 16) | 2
-    with open(os.path.join(args.vhci, 'attach'), 'w') as f:
-        f.write('%d %d %d %d' % (args.port, theirs.fileno(), devid, USB_SPEED_HIGH))
-    theirs.close()
-    events('attached on vhci port %d' % args.port)
+    def attach():
+        # A TCP connection over loopback, as between usbip hosts.
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(('127.0.0.1', 0))
+        listener.listen(1)
+        theirs = socket.create_connection(listener.getsockname())
+        ours, _ = listener.accept()
+        listener.close()
+        for s in (ours, theirs):
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        devid = (1 << 16) | 2
+        with open(os.path.join(args.vhci, 'attach'), 'w') as f:
+            f.write('%d %d %d %d' % (args.port, theirs.fileno(), devid, USB_SPEED_HIGH))
+        theirs.close()
+        events('attached on vhci port %d' % args.port)
+        return ours
+
+    ours = attach()
 
     def detach(signum, frame):
         # As when the stick is pulled: the kernel sees the device go.
@@ -652,6 +667,14 @@ def main():
     signal.signal(signal.SIGUSR1, point(True))
     signal.signal(signal.SIGUSR2, point(False))
     stats = serve(ours, bridge, events)
+    while stats['replug']:
+        # No driver holds the device (its probe failed): out and in again.
+        with open(os.path.join(args.vhci, 'detach'), 'w') as f:
+            f.write('%d' % args.port)
+        ours.close()
+        events('unplugged and plugged in again')
+        ours = attach()
+        stats = serve(ours, bridge, events)
     if stats['control']:
         events('%d control transfers, %.2f ms each in the model' % (
             stats['control'], stats['control_s'] * 1000 / stats['control']))

@@ -247,15 +247,41 @@ class Stv0299:
 
 
 class Dw2102Bridge(Bridge):
-    """The DW2102's FX2 with dw2102_i2c_transfer's requests."""
+    """The DW2102's FX2 with dw2102_i2c_transfer's requests.
+
+    On 6.1 dvb_usb_device_init copies the device's properties before the
+    firmware download, in which dw2102_load_firmware picks this I2C
+    algorithm and the Opera tuner: the first probe after the module loads
+    keeps the si21xx I2C path and attaches no tuner, and the frontend it
+    makes would tune nothing (and its disconnect oopses). A probe after one
+    that picked them gets both. With --fail-first-upload the FX2 stalls the
+    first code block, so that probe picks them and ends cleanly (the download
+    fails, nothing is bound), and the server plugs the stick in again."""
 
     VENDOR, PRODUCT = VENDOR, PRODUCT
 
-    def __init__(self, demod, eeprom, events):
+    def __init__(self, demod, eeprom, events, fail_first_upload):
         Bridge.__init__(self, demod, None, eeprom, events)
+        self.fail_upload = fail_first_upload
+        self.failed_at = None
+        self.last_request = now()
+
+    def replug_due(self):
+        # The failed probe's last requests (its register checks, 100 ms
+        # sleep) are over once the bus has been quiet for a second.
+        if self.failed_at is None or now() - self.last_request <= 1.0:
+            return False
+        self.failed_at = None
+        return True
 
     def control(self, setup, data):
         request_type, request, value, index, length = struct.unpack('<BBHHH', setup)
+        self.last_request = now()
+        if request == 0xA0 and value not in (0xE600, 0x7F92) and self.fail_upload:
+            self.fail_upload = False
+            self.failed_at = now()
+            self.events('fx2 upload stalled (first plug)')
+            return -stick_server.EPIPE, b''
         if request_type & 0x60 == 0 or request in (0xA0, 0xB8):
             return Bridge.control(self, setup, data)
         if request == 0xB5:
@@ -288,10 +314,12 @@ def dw2102(sky, events, args):
     eeprom = Eeprom()
     # dw210x_read_mac_address takes the MAC from bytes 8..13.
     eeprom.data[8:14] = bytes([0x00, 0x18, 0x42, 0x21, 0x02, 0x01])
-    return Dw2102Bridge(Stv0299(sky, events, args), eeprom, events)
+    return Dw2102Bridge(Stv0299(sky, events, args), eeprom, events,
+                        args.fail_first_upload == 'yes')
 
 
 def add_arguments(parser):
+    parser.add_argument('--fail-first-upload', choices=('yes', 'no'), default='no')
     parser.add_argument('--capture-khz', type=int, default=1000)
     parser.add_argument('--inversion-bit', type=int, choices=(0, 1), default=1)
 
