@@ -1301,8 +1301,9 @@ void TestLinuxDvb::limitsInHertz()
 // often than the driver's own cycle, which a retune would restart: the
 // lock wait where the driver has nothing of its own (at least a second),
 // m88rs2000's zigzag holding each position 2.7 s (drift 0 with both
-// inversions before the next retune), m88ds3103's zigzag period of 3 s, and about every 3 s
-// for stv0299, whose own zigzag goes slow after its first pass. cx24116's
+// inversions before the next retune), m88ds3103's zigzag period of 3 s, and
+// for stv0299 its core zigzag's fast pass (34 positions of 115 ms at
+// 27.5 MS/s), which a retune would start again at drift 0. cx24116's
 // retune holds the frontend for its driver's loop, 1.35 s a pass on the
 // DW2104, in which the level that would show the carrier's return goes
 // unread: with the level flat, every 5 s after the first.
@@ -1315,7 +1316,7 @@ void TestLinuxDvb::retunePeriodFollowsTheDriver_data()
     QTest::newRow("ds3000") << "Montage Technology DS3000" << 1000;
     QTest::newRow("m88ds3103") << "Montage Technology M88DS3103" << 3000;
     QTest::newRow("m88rs2000") << "M88RS2000 DVB-S" << 5400;
-    QTest::newRow("stv0299") << "ST STV0299 DVB-S" << 3000;
+    QTest::newRow("stv0299") << "ST STV0299 DVB-S" << 3910;
 }
 
 void TestLinuxDvb::retunePeriodFollowsTheDriver()
