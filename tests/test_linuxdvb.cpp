@@ -414,6 +414,8 @@ private slots:
     void limitsInHertz();
     void retunePeriodFollowsTheDriver_data();
     void retunePeriodFollowsTheDriver();
+    void levelFollowingTheZigzag_data();
+    void levelFollowingTheZigzag();
     void release();
     void operationAfterRelease_data();
     void operationAfterRelease();
@@ -1345,6 +1347,52 @@ void TestLinuxDvb::retunePeriodFollowsTheDriver()
     const qsizetype most = 1 + (12'000 - 500) / periodMs;
     QVERIFY2(retunes >= 12'000 / periodMs - 1 && retunes <= most,
              qPrintable(QStringLiteral("%1 retunes in 12 s").arg(retunes)));
+}
+
+// stv0299's level is read where the core's zigzag has the tuner: while it
+// searches for a carrier the LNB's drift put a few MHz off, the level climbs
+// at the positions near it and falls at the others. One climb retunes (it
+// may be the carrier's return); a retune at every climb would start the
+// search at drift 0 each time it neared the carrier, so after it only the
+// periodic retunes come (one per fast pass, 3.9 s) until a lock. Where the
+// level does not follow a search, each climb may retune.
+void TestLinuxDvb::levelFollowingTheZigzag_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("most"); // retunes in 12 s
+    QTest::newRow("stv0299") << "ST STV0299 DVB-S" << 1 + 1 + 12'000 / 3910;
+    QTest::newRow("generic") << "Fake DVB-S/S2" << 12'000 / linuxdvb::kLostRefreshMs;
+}
+
+void TestLinuxDvb::levelFollowingTheZigzag()
+{
+    QFETCH(QString, name);
+    QFETCH(int, most);
+    const QByteArray frontendName = name.toLatin1();
+    Opened o([&frontendName](FakeFrontend &fe) {
+        fe.name = frontendName.constData();
+        fe.systems = {SYS_DVBS};
+        fe.legacyStrength = 8000;
+    });
+    o.receiver.setFecCode(34);
+    QVERIFY(o.receiver.tune(27500, 11766, 0, 9750));
+    o.receiver.refresh();
+    o.io.only().steadyStatus = 0;
+    o.io.journal.clear();
+    const std::int64_t start = o.io.now;
+    for (int i = 0; o.io.now - start < 12'000; ++i) {
+        o.io.now += linuxdvb::kLostRefreshMs;
+        // The zigzag's positions: near the carrier every other reading.
+        o.io.only().legacyStrength = i % 2 ? 40000 : 8000;
+        o.receiver.refresh();
+    }
+    const qsizetype retunes =
+        o.io.journal.filter(QRegularExpression(QStringLiteral("^set CLEAR"))).size();
+    QVERIFY2(retunes <= most, qPrintable(QStringLiteral("%1 retunes in 12 s").arg(retunes)));
+    // Where each climb may retune, they do come more often than the period.
+    if (name == QLatin1String("generic"))
+        QVERIFY2(retunes > 12'000 / 1000,
+                 qPrintable(QStringLiteral("%1 retunes in 12 s").arg(retunes)));
 }
 
 void TestLinuxDvb::release()

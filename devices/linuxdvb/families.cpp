@@ -62,7 +62,11 @@ namespace {
 //   (15 s) at 5 MS/s, where a carrier the LNB's drift put 3 MHz off is found
 //   9 s into the pass; a retune restarts the pass at drift 0, so retunes of
 //   a tune without a lock wait for it to end (up to 15 s: a carrier that
-//   comes back shows as a climbing level, which retunes at once).
+//   comes back shows as a climbing level, which retunes at once). The AGC
+//   is read behind the tuner's filter where the zigzag has it (dvb-pll's
+//   Opera entry sets a low-pass of the rate's width), so the level also
+//   climbs as the search nears a carrier off its frequency: one climb
+//   retunes, then the periodic ones until a lock.
 // - cx24116: the firmware's CARRIER for a carrier tried with the wrong
 //   system or modulation is not known from the driver, so a try without it
 //   is taken as "nothing there" only when the SNR reads 0 as well, and then
@@ -220,6 +224,7 @@ const FamilyInfo kFamilies[] = {
         .acquisition = Acquisition::StSearch,
         .quietMs = 150,
         .carrierMs = 2000,
+        .levelFollowsZigzag = true,
         .readsSymbolRate = true,
         .snr = SnrScale::Relative,
         .level = LevelScale::Relative,

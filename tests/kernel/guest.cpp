@@ -1807,6 +1807,35 @@ bool runStickStv0299(const Library &lib, Report &report, const LogCapture &log)
     return !report.failed();
 }
 
+// A carrier the LNB's drift put 3 MHz above where it is asked, at 5 MS/s:
+// stv0299 leaves it to the core's zigzag, whose fast pass reaches drifts of
+// 2 MHz (the model's derotator catches 1 MHz) some 50 positions of 100 ms
+// and more in. The library's retunes start that pass again at drift 0; they
+// must let it get there.
+bool runStickStv0299Drift(const Library &lib, Report &report)
+{
+    Stick stick(kDw2102.frontendName);
+    if (!stick.start(report,
+                     kDw2102.args({"--carrier", "11498:V:5000:S:QPSK:3/4:10.4:-45",
+                                   "--keeps-acquiring", "yes"}),
+                     true))
+        return false;
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    lib.setPort(0);
+    const auto start = Clock::now();
+    const TuneOutcome o = tuneAndRead(lib, 11495, kVertical, kLowLof, fec::S_3_4, 5000);
+    const double shown = o.settled.locked() ? msSince(start) : msToFigures(lib, 15'000);
+    const double fromTune = shown < 0 ? -1 : msSince(start);
+    report.figure("tune " + fixed1(o.tuneMs) + " ms, first figure " + msText(fromTune) +
+                  " after the tune, the chip's " + Stick::figureOf("lock S ") + ", " +
+                  std::to_string(Stick::count(" tune S")) + " set_frontends;");
+    report.check(fromTune >= 0 && fromTune <= 15'000, "the figures within 15 s of the tune");
+    report.check(Stick::saw("lock S "), "the chip locked");
+    lib.release();
+    return !report.failed();
+}
+
 struct Scenario
 {
     std::string name;
@@ -1937,6 +1966,10 @@ std::vector<Scenario> scenarios()
     list.push_back({"stick stv0299: lock, DiSEqC, figures, empty point", "stick", "dw2102",
                     [](const Library &lib, Report &r, const LogCapture &log) {
                         return runStickStv0299(lib, r, log);
+                    }});
+    list.push_back({"stick stv0299: a 5 MS/s carrier 3 MHz off, found by the core's zigzag",
+                    "stick", "dw2102", [](const Library &lib, Report &r, const LogCapture &) {
+                        return runStickStv0299Drift(lib, r);
                     }});
     addStickFamily(list, kDw2102);
     // The cx24116's firmware may or may not raise CARRIER for a carrier of

@@ -25,6 +25,7 @@ as a line to the --events file, so a scenario can see DiSEqC and LNB
 settings arrive and when the chip locked.
 """
 import argparse
+import errno
 import os
 import select
 import signal
@@ -624,8 +625,16 @@ def main():
         for s in (ours, theirs):
             s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         devid = (1 << 16) | 2
-        with open(os.path.join(args.vhci, 'attach'), 'w') as f:
-            f.write('%d %d %d %d' % (args.port, theirs.fileno(), devid, USB_SPEED_HIGH))
+        # Right after a detach the port may still be on its way out (EBUSY).
+        for attempt in range(40):
+            try:
+                with open(os.path.join(args.vhci, 'attach'), 'w') as f:
+                    f.write('%d %d %d %d' % (args.port, theirs.fileno(), devid, USB_SPEED_HIGH))
+                break
+            except OSError as e:
+                if e.errno != errno.EBUSY or attempt == 39:
+                    raise
+                time.sleep(0.1)
         theirs.close()
         events('attached on vhci port %d' % args.port)
         return ours
