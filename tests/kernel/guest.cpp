@@ -1774,7 +1774,10 @@ bool runStickStv0299(const Library &lib, Report &report, const LogCapture &log)
         report.check(!r.hasCn(), name + ": no C/N in dB from a relative SNR");
         report.check(!k.cnrGiven, name + ": no DVBv5 C/N from stv0299");
     }
-    report.check(log.contains("read back: "), "read-back logged");
+    // VSTATUS's FEC and the symbol rate registers, as stv0299_get_frontend
+    // reads them: FEC auto found 3/4.
+    report.check(log.contains("read back: DVB-S QPSK 3/4") && log.contains("SR 27500000"),
+                 "read back: 3/4 and the rate");
     report.check(Stick::saw("switch port 2"), "DiSEqC port 2 reached the switch");
     report.check(Stick::saw("lnb 13V") && Stick::saw("lnb 18V"), "13 and 18 V reached the LNB");
     report.check(Stick::saw("tone on"), "the 22 kHz tone reached the LNB");

@@ -625,14 +625,16 @@ def main():
         for s in (ours, theirs):
             s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         devid = (1 << 16) | 2
-        # Right after a detach the port may still be on its way out (EBUSY).
-        for attempt in range(40):
+        # Right after a detach the port may still be on its way out (vhci
+        # tears it down in its event thread: EBUSY, or EINVAL while in use).
+        for attempt in range(80):
             try:
                 with open(os.path.join(args.vhci, 'attach'), 'w') as f:
                     f.write('%d %d %d %d' % (args.port, theirs.fileno(), devid, USB_SPEED_HIGH))
                 break
             except OSError as e:
-                if e.errno != errno.EBUSY or attempt == 39:
+                if e.errno not in (errno.EBUSY, errno.EINVAL) or attempt == 79:
+                    events('attach failed: %s' % e)
                     raise
                 time.sleep(0.1)
         theirs.close()
@@ -678,8 +680,11 @@ def main():
     stats = serve(ours, bridge, events)
     while stats['replug']:
         # No driver holds the device (its probe failed): out and in again.
-        with open(os.path.join(args.vhci, 'detach'), 'w') as f:
-            f.write('%d' % args.port)
+        try:
+            with open(os.path.join(args.vhci, 'detach'), 'w') as f:
+                f.write('%d' % args.port)
+        except OSError as e:
+            events('detach failed: %s' % e)
         ours.close()
         events('unplugged and plugged in again')
         ours = attach()
