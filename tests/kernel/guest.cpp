@@ -943,7 +943,17 @@ public:
             return false;
         setenv("ORVANTA_DVB_FRONTEND", (std::to_string(adapter) + ",0").c_str(), 1);
         g_stickFrontend = "/dev/dvb/adapter" + std::to_string(adapter) + "/frontend0";
+        m_node = g_stickFrontend;
         return true;
+    }
+    // Whether the node the stick's frontend was found at is still there.
+    bool nodeThere() const
+    {
+        if (m_name.empty() || m_node.empty())
+            return frontendPresent();
+        struct stat st
+        {};
+        return stat(m_node.c_str(), &st) == 0;
     }
     // Starts the server with these arguments and waits for the frontend. A
     // stick that stays (its driver cannot be unplugged safely) is started by
@@ -1014,8 +1024,9 @@ public:
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
         m_pid = -1;
-        // The driver's teardown ends with the device node gone.
-        for (int i = 0; i < 400 && present(); ++i)
+        // The driver's teardown ends with the device node gone (an open of
+        // it may fail before that).
+        for (int i = 0; i < 400 && nodeThere(); ++i)
             sleepMs(25);
     }
     ~Stick() { stop(); }
@@ -1077,6 +1088,7 @@ private:
     }
 
     std::string m_name;
+    mutable std::string m_node;
     std::string m_pidFile = kStickPid;
     std::string m_controlFile = kStickControl;
     pid_t m_pid = -1;
