@@ -182,6 +182,8 @@ private slots:
     void sweptOntoTheSatellite();
     void carrierBack_data();
     void carrierBack();
+    void driftedCarrierFoundByTheZigzag_data();
+    void driftedCarrierFoundByTheZigzag();
     void fecAutoWithoutCarrierBit_data();
     void fecAutoWithoutCarrierBit();
     void pilotNamedOnRetune();
@@ -699,6 +701,45 @@ void TestDrivers::carrierBack()
     const int shownAfter = rig.msUntilQualityShows(90'000);
     QVERIFY2(shownAfter >= 0 && shownAfter <= maxMs,
              qPrintable(QStringLiteral("shown after %1 ms").arg(shownAfter)));
+}
+
+// stv0299 leaves the search to the core's zigzag, whose fast pass steps out
+// to the drift limit, a position each min_delay_ms: a carrier off its
+// frequency (the LNB's drift) is found late in the pass, and every retune
+// starts the pass again at drift 0. The library's retunes of a tune that
+// has not locked must leave the pass the time to get there.
+void TestDrivers::driftedCarrierFoundByTheZigzag_data()
+{
+    QTest::addColumn<int>("symbolRateKs");
+    QTest::addColumn<int>("offsetKHz");
+    QTest::addColumn<int>("maxMs");
+    // Two steps of 1718 kHz: the 7th..10th position.
+    QTest::newRow("27.5 MS/s, 3.4 MHz off") << 27500 << 3436 << 2000;
+    // 19 steps of 156 kHz: some 77 positions, 9 s into the pass.
+    QTest::newRow("5 MS/s, 3 MHz off") << 5000 << 2964 << 12000;
+    // 32 steps of 31 kHz: some 130 positions, 15 s into the pass.
+    QTest::newRow("1 MS/s, 1 MHz off") << 1000 << 992 << 17000;
+}
+
+void TestDrivers::driftedCarrierFoundByTheZigzag()
+{
+    QFETCH(int, symbolRateKs);
+    QFETCH(int, offsetKHz);
+    QFETCH(int, maxMs);
+    Carrier carrier = dvbsCarrier();
+    carrier.symbolRate = std::uint32_t(symbolRateKs) * 1000;
+    carrier.ifKHz += std::uint32_t(offsetKHz);
+    Rig rig(Personality::Stv0299);
+    rig.kernel.setSky({carrier});
+    QVERIFY(rig.start());
+    const std::int64_t start = rig.kernel.now();
+    rig.tune(34, 11766, 0, 9750, symbolRateKs);
+    const int shown = rig.msUntilQualityShows(30'000);
+    const int fromTune = shown < 0 ? -1 : static_cast<int>(rig.kernel.now() - start);
+    QVERIFY2(shown >= 0 && fromTune <= maxMs,
+             qPrintable(QStringLiteral("shown %1 ms after the tune, %2 tunes")
+                            .arg(fromTune)
+                            .arg(rig.tunesInJournal())));
 }
 
 // cx24116 under FEC auto on DVB-S2 carriers, whether or not its firmware

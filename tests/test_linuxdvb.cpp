@@ -414,6 +414,8 @@ private slots:
     void limitsInHertz();
     void retunePeriodFollowsTheDriver_data();
     void retunePeriodFollowsTheDriver();
+    void levelFollowingTheZigzag_data();
+    void levelFollowingTheZigzag();
     void release();
     void operationAfterRelease_data();
     void operationAfterRelease();
@@ -1301,8 +1303,9 @@ void TestLinuxDvb::limitsInHertz()
 // often than the driver's own cycle, which a retune would restart: the
 // lock wait where the driver has nothing of its own (at least a second),
 // m88rs2000's zigzag holding each position 2.7 s (drift 0 with both
-// inversions before the next retune), m88ds3103's zigzag period of 3 s, and about every 3 s
-// for stv0299, whose own zigzag goes slow after its first pass. cx24116's
+// inversions before the next retune), m88ds3103's zigzag period of 3 s, and
+// for stv0299 its core zigzag's fast pass (34 positions of 115 ms at
+// 27.5 MS/s), which a retune would start again at drift 0. cx24116's
 // retune holds the frontend for its driver's loop, 1.35 s a pass on the
 // DW2104, in which the level that would show the carrier's return goes
 // unread: with the level flat, every 5 s after the first.
@@ -1315,7 +1318,7 @@ void TestLinuxDvb::retunePeriodFollowsTheDriver_data()
     QTest::newRow("ds3000") << "Montage Technology DS3000" << 1000;
     QTest::newRow("m88ds3103") << "Montage Technology M88DS3103" << 3000;
     QTest::newRow("m88rs2000") << "M88RS2000 DVB-S" << 5400;
-    QTest::newRow("stv0299") << "ST STV0299 DVB-S" << 3000;
+    QTest::newRow("stv0299") << "ST STV0299 DVB-S" << 3910;
 }
 
 void TestLinuxDvb::retunePeriodFollowsTheDriver()
@@ -1344,6 +1347,52 @@ void TestLinuxDvb::retunePeriodFollowsTheDriver()
     const qsizetype most = 1 + (12'000 - 500) / periodMs;
     QVERIFY2(retunes >= 12'000 / periodMs - 1 && retunes <= most,
              qPrintable(QStringLiteral("%1 retunes in 12 s").arg(retunes)));
+}
+
+// stv0299's level is read where the core's zigzag has the tuner: while it
+// searches for a carrier the LNB's drift put a few MHz off, the level climbs
+// at the positions near it and falls at the others. One climb retunes (it
+// may be the carrier's return); a retune at every climb would start the
+// search at drift 0 each time it neared the carrier, so after it only the
+// periodic retunes come (one per fast pass, 3.9 s) until a lock. Where the
+// level does not follow a search, each climb may retune.
+void TestLinuxDvb::levelFollowingTheZigzag_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("most"); // retunes in 12 s
+    QTest::newRow("stv0299") << "ST STV0299 DVB-S" << 1 + 1 + 12'000 / 3910;
+    QTest::newRow("generic") << "Fake DVB-S/S2" << 12'000 / linuxdvb::kLostRefreshMs;
+}
+
+void TestLinuxDvb::levelFollowingTheZigzag()
+{
+    QFETCH(QString, name);
+    QFETCH(int, most);
+    const QByteArray frontendName = name.toLatin1();
+    Opened o([&frontendName](FakeFrontend &fe) {
+        fe.name = frontendName.constData();
+        fe.systems = {SYS_DVBS};
+        fe.legacyStrength = 8000;
+    });
+    o.receiver.setFecCode(34);
+    QVERIFY(o.receiver.tune(27500, 11766, 0, 9750));
+    o.receiver.refresh();
+    o.io.only().steadyStatus = 0;
+    o.io.journal.clear();
+    const std::int64_t start = o.io.now;
+    for (int i = 0; o.io.now - start < 12'000; ++i) {
+        o.io.now += linuxdvb::kLostRefreshMs;
+        // The zigzag's positions: near the carrier every other reading.
+        o.io.only().legacyStrength = i % 2 ? 40000 : 8000;
+        o.receiver.refresh();
+    }
+    const qsizetype retunes =
+        o.io.journal.filter(QRegularExpression(QStringLiteral("^set CLEAR"))).size();
+    QVERIFY2(retunes <= most, qPrintable(QStringLiteral("%1 retunes in 12 s").arg(retunes)));
+    // Where each climb may retune, they do come more often than the period.
+    if (name == QLatin1String("generic"))
+        QVERIFY2(retunes > 12'000 / 1000,
+                 qPrintable(QStringLiteral("%1 retunes in 12 s").arg(retunes)));
 }
 
 void TestLinuxDvb::release()

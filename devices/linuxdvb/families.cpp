@@ -56,7 +56,17 @@ namespace {
 //   and the fast pass; get_frontend adds the derotator offset to the asked
 //   frequency, not to the drifted one the zigzag set (swzigzag_autotune
 //   restores the cache), so its frequency misses the drift and is not used;
-//   FEC and symbol rate read back; relative figures only.
+//   FEC and symbol rate read back; relative figures only. The fast pass
+//   holds each position min_delay_ms (100 on dw2102.c's boards) after
+//   set_frontend's I2C (some 15 ms): 34 positions, 3.9 s at 27.5 MS/s, 130
+//   (15 s) at 5 MS/s, where a carrier the LNB's drift put 3 MHz off is found
+//   9 s into the pass; a retune restarts the pass at drift 0, so retunes of
+//   a tune without a lock wait for it to end (up to 15 s: a carrier that
+//   comes back shows as a climbing level, which retunes at once). The AGC
+//   is read behind the tuner's filter where the zigzag has it (dvb-pll's
+//   Opera entry sets a low-pass of the rate's width), so the level also
+//   climbs as the search nears a carrier off its frequency: one climb
+//   retunes, then the periodic ones until a lock.
 // - cx24116: the firmware's CARRIER for a carrier tried with the wrong
 //   system or modulation is not known from the driver, so a try without it
 //   is taken as "nothing there" only when the SNR reads 0 as well, and then
@@ -214,7 +224,7 @@ const FamilyInfo kFamilies[] = {
         .acquisition = Acquisition::StSearch,
         .quietMs = 150,
         .carrierMs = 2000,
-        .unlockedRetuneMs = 3000,
+        .levelFollowsZigzag = true,
         .readsSymbolRate = true,
         .snr = SnrScale::Relative,
         .level = LevelScale::Relative,
@@ -310,8 +320,24 @@ int lockBoundMs(const FamilyInfo &family, std::uint32_t deliverySystem, int symb
     return std::min(bound, kLockMaxMs);
 }
 
+namespace {
+// stv0299_get_tune_settings: steps of a 16000th of the rate out to a 2000th
+// above 10 MS/s, of a 32000th out to 5 MHz below; drift 0 with both
+// inversions, then each step both ways with both.
+int stv0299FastPassMs(int symbolRateKs)
+{
+    const int ks = std::max(symbolRateKs, 1);
+    const int step = std::max(1, ks < 10000 ? ks / 32 : ks / 16);
+    const int maxDrift = ks < 10000 ? 5000 : ks / 2;
+    const int positions = 2 + 4 * (maxDrift / step);
+    return positions * (100 + 15);
+}
+} // namespace
+
 int unlockedRetuneMs(const FamilyInfo &family, std::uint32_t deliverySystem, int symbolRateKs)
 {
+    if (family.family == Family::Stv0299)
+        return std::clamp(stv0299FastPassMs(symbolRateKs), 3000, 15000);
     // m88rs2000_get_tune_settings holds a zigzag position 3 s up to 3 MS/s.
     if (family.family == Family::M88rs2000 && symbolRateKs <= 3000)
         return 2 * (200 + 500 + 3000);

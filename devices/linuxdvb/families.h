@@ -91,6 +91,12 @@ struct FamilyInfo
     // the level (read afresh at every statistics read) shows a carrier's
     // return as a climb, which retunes at once. 0: no such stretch.
     int quietRetuneMs = 0;
+    // The level is read where the core's zigzag has the tuner at the moment,
+    // so it climbs and falls as the search steps towards a carrier off its
+    // frequency and back: after a retune for a climb, only the periodic
+    // retunes follow until a lock (another climb would start the search
+    // again at drift 0 every time it neared the carrier).
+    bool levelFollowsZigzag = false;
     // CARRIER may stay off for a carrier tried with the wrong system or
     // modulation: only a statistic showing nothing at the IF says nothing is
     // there.

@@ -496,6 +496,7 @@ std::optional<std::size_t> Receiver::lockWatch(const Figures &figures)
         m_lockLostAt.reset();
         m_lastRelockAt.reset();
         m_lastRetune.reset();
+        m_climbRetuned = false;
         m_levelWhileLost.reset();
         m_levelWhileLocked = figures.level;
         return std::nullopt;
@@ -522,8 +523,13 @@ std::optional<std::size_t> Receiver::lockWatch(const Figures &figures)
     const int climbGapMs = m_tuned.family->level == LevelScale::TunerGain
                                ? std::min(m_tuned.acquisitionMs, kRelockMinMs)
                                : kLostRefreshMs;
-    if (since < wait && !(levelBack && since >= climbGapMs))
+    // Where the level follows the search's position, a climb after a climb's
+    // retune is the search nearing a carrier off its frequency, not a return.
+    const bool climbCounts =
+        levelBack && since >= climbGapMs && !(m_tuned.family->levelFollowsZigzag && m_climbRetuned);
+    if (since < wait && !climbCounts)
         return std::nullopt;
+    m_climbRetuned = since < wait;
     m_lastRelockAt = now;
     // A signal that just came is given the first retune, the likeliest: the
     // setting that locked, or the one the tune tried first; from here on a

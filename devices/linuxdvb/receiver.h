@@ -294,6 +294,7 @@ private:
     std::optional<int> m_levelWhileLost;     // the lowest level since the lock went
     std::optional<int> m_levelWhileLocked;   // the level the lock last had
     std::optional<std::size_t> m_lastRetune; // which of m_tuned.retunes went last
+    bool m_climbRetuned = false;             // the last retune came from a climbing level
     std::uint64_t m_generation = 0;
     bool m_tuning = false;
     bool m_lost = false;

@@ -97,6 +97,7 @@ bool Receiver::tune(int symbolRateKs, int frequencyMHz, int polarization, int lo
         m_lockLostAt.reset();
         m_lastRelockAt.reset();
         m_lastRetune.reset();
+        m_climbRetuned = false;
         m_levelWhileLost.reset();
         m_levelWhileLocked.reset();
     }

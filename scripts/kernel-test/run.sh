@@ -143,7 +143,7 @@ write_list vidtv.list dvb_vidtv_tuner dvb_vidtv_demod dvb_vidtv_bridge
 # answers a module request). dvb-usb comes first, on its own, to take its
 # parameter.
 write_list usb.list vhci_hcd dvb_usb
-write_list stick-dw2102.list dvb_usb_dw2102 ds3000 ts2020 cx24116
+write_list stick-dw2102.list dvb_usb_dw2102 ds3000 ts2020 cx24116 stv0299 dvb_pll
 # dvb-usb-v2 on its own too, for its own parameter; the S960's chips are bound
 # by dvb_module_probe, whose module request nothing answers.
 write_list usb-v2.list dvb_usb_v2
@@ -159,6 +159,9 @@ head -c 2048 /dev/zero | tr '\0' '\246' >"$INITRD/lib/firmware/dvb-usb-dw2104.fw
 head -c 32768 /dev/zero | tr '\0' '\133' >"$INITRD/lib/firmware/dvb-fe-cx24116.fw"
 # The m88ds3103's code (m88ds3103_init: 32 bytes an I2C write on the S960).
 head -c 12288 /dev/zero | tr '\0' '\134' >"$INITRD/lib/firmware/dvb-demod-m88ds3103.fw"
+# The DW2102's FX2 code (dw2102_properties.firmware; the 2101 would ask for
+# dvb-usb-dw2101.fw instead).
+head -c 2048 /dev/zero | tr '\0' '\247' >"$INITRD/lib/firmware/dvb-usb-dw2102.fw"
 cat >"$INITRD/kt.conf" <<EOF
 KT_BUILD=$BUILD_ABS
 KT_ONLY='${KT_ONLY:-}'
@@ -178,7 +181,7 @@ timeout --foreground -k 10 "$KT_TIMEOUT" qemu-system-x86_64 -accel tcg -m 1024 -
   -kernel "$KV/image/boot/vmlinuz-$ABI" -initrd "$KT/initrd.gz" \
   -append "console=ttyS0 panic=-1 quiet loglevel=4" \
   -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on \
-  </dev/null 2>&1 | tr -d '\r' | tee "$LOG" | grep --line-buffered -E '^(KT |kernel-test|\[ *[0-9.]+\] (dvb|vidtv|dvb_frontend|usb|vhci|ds3000|ts2020|cx24116|m88ds3103|dvbsky|.*BUG|.*Oops))'
+  </dev/null 2>&1 | tr -d '\r' | tee "$LOG" | grep --line-buffered -E '^(KT |kernel-test|\[ *[0-9.]+\] (dvb|vidtv|dvb_frontend|usb|vhci|ds3000|ts2020|cx24116|stv0299|m88ds3103|dvbsky|.*BUG|.*Oops))'
 qemu_status=${PIPESTATUS[0]}
 set -e
 end=$(date +%s.%N)

@@ -896,9 +896,65 @@ constexpr const char *kStickEvents = "/dev/shm/kt/stick-events";
 constexpr const char *kStickControl = "/dev/shm/kt/stick-control";
 constexpr const char *kStickPid = "/dev/shm/kt/stick-pid";
 
+// The frontend a stick scenario reads the kernel's figures from: the one its
+// stick registered, which need not be adapter0 while another stick stays.
+std::string g_stickFrontend = kFrontend;
+
+// The adapter whose frontend0 FE_GET_INFO names `name` (a prefix), or -1.
+int adapterNamed(const std::string &name)
+{
+    for (int a = 0; a < 8; ++a) {
+        const std::string path = "/dev/dvb/adapter" + std::to_string(a) + "/frontend0";
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        dvb_frontend_info info{};
+        const bool named = ioctl(fd, FE_GET_INFO, &info) == 0 &&
+                           std::strncmp(info.name, name.c_str(), name.size()) == 0;
+        close(fd);
+        if (named)
+            return a;
+    }
+    return -1;
+}
+
 class Stick
 {
 public:
+    // A stick found by its frontend's name (several may be plugged in: those
+    // that stay); without a name, adapter0's frontend is the stick's.
+    explicit Stick(std::string frontendName = {}) : m_name(std::move(frontendName))
+    {
+        if (!m_name.empty()) {
+            std::string file = m_name;
+            std::replace(file.begin(), file.end(), ' ', '-');
+            m_pidFile = std::string(kStickPid) + "-" + file;
+            m_controlFile = std::string(kStickControl) + "-" + file;
+        }
+    }
+    // Whether the stick's frontend is there; the library and the kernel's
+    // figures are pointed at it when it is.
+    bool present() const
+    {
+        if (m_name.empty())
+            return frontendPresent();
+        const int adapter = adapterNamed(m_name);
+        if (adapter < 0)
+            return false;
+        setenv("ORVANTA_DVB_FRONTEND", (std::to_string(adapter) + ",0").c_str(), 1);
+        g_stickFrontend = "/dev/dvb/adapter" + std::to_string(adapter) + "/frontend0";
+        m_node = g_stickFrontend;
+        return true;
+    }
+    // Whether the node the stick's frontend was found at is still there.
+    bool nodeThere() const
+    {
+        if (m_name.empty() || m_node.empty())
+            return frontendPresent();
+        struct stat st
+        {};
+        return stat(m_node.c_str(), &st) == 0;
+    }
     // Starts the server with these arguments and waits for the frontend. A
     // stick that stays (its driver cannot be unplugged safely) is started by
     // the first scenario and left plugged in; later ones give it their sky
@@ -908,8 +964,8 @@ public:
         std::remove(kStickEvents);
         m_stays = stays;
         if (stays && reconfigure(report, arguments))
-            return report.check(frontendPresent(), "the stick's frontend is still there");
-        if (!report.check(!frontendPresent(), "no frontend before the stick is plugged in"))
+            return report.check(present(), "the stick's frontend is still there");
+        if (!report.check(!present(), "no frontend before the stick is plugged in"))
             return false;
         std::vector<std::string> argv = {"/usr/bin/python3",
                                          ORVANTA_SOURCE_DIR "/tests/kernel/stick_server.py",
@@ -917,7 +973,7 @@ public:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         if (stays) {
             argv.push_back("--control");
-            argv.push_back(kStickControl);
+            argv.push_back(m_controlFile);
         }
         const auto start = Clock::now();
         m_pid = fork();
@@ -932,7 +988,7 @@ public:
         // The server's start (Python under TCG), then enumeration, the FX2
         // firmware, the EEPROM read byte by byte and the chips' probes.
         double attachedMs = -1;
-        for (int i = 0; i < 1200 && !frontendPresent(); ++i) {
+        for (int i = 0; i < 1200 && !present(); ++i) {
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
@@ -945,14 +1001,14 @@ public:
         }
         const double presentMs = msSince(start);
         if (stays) {
-            std::ofstream(kStickPid) << m_pid << "\n";
+            std::ofstream(m_pidFile) << m_pid << "\n";
             m_plugged = true;
         }
         if (attachedMs < 0)
             attachedMs = presentMs;
         report.figure("server up " + fixed1(attachedMs) + " ms, attach to frontend " +
                       fixed1(presentMs - attachedMs) + " ms;");
-        return report.check(frontendPresent(), "the driver registered frontend0");
+        return report.check(present(), "the driver registered frontend0");
     }
     // Whether this scenario plugged the stick in (not one before it).
     bool plugged() const { return m_plugged; }
@@ -968,8 +1024,9 @@ public:
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
         m_pid = -1;
-        // The driver's teardown ends with the device node gone.
-        for (int i = 0; i < 400 && frontendPresent(); ++i)
+        // The driver's teardown ends with the device node gone (an open of
+        // it may fail before that).
+        for (int i = 0; i < 400 && nodeThere(); ++i)
             sleepMs(25);
     }
     ~Stick() { stop(); }
@@ -1013,11 +1070,11 @@ private:
     bool reconfigure(Report &report, const std::vector<std::string> &arguments)
     {
         pid_t pid = -1;
-        std::ifstream(kStickPid) >> pid;
+        std::ifstream(m_pidFile) >> pid;
         if (pid <= 0 || kill(pid, 0) != 0)
             return false;
         {
-            std::ofstream control(kStickControl);
+            std::ofstream control(m_controlFile);
             control << "--events\n" << kStickEvents << "\n";
             for (const std::string &a : arguments)
                 control << a << "\n";
@@ -1030,6 +1087,10 @@ private:
         return report.check(saw("reconfigured"), "the stick's server took the new sky");
     }
 
+    std::string m_name;
+    mutable std::string m_node;
+    std::string m_pidFile = kStickPid;
+    std::string m_controlFile = kStickControl;
     pid_t m_pid = -1;
     bool m_stays = false;
     bool m_plugged = false;
@@ -1051,7 +1112,7 @@ struct KernelFigures
 KernelFigures kernelFigures()
 {
     KernelFigures k;
-    const int fd = open(kFrontend, O_RDONLY | O_NONBLOCK);
+    const int fd = open(g_stickFrontend.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return k;
     dtv_property p[2]{};
@@ -1097,6 +1158,9 @@ struct StickFamily
     // How soon after the carrier arrives the meter must show it, where a
     // chip that stops acquiring gives the library no sign of it sooner.
     int figuresWithinMs = 2000;
+    // The driver's SNR for the model's C/N where it is relative (no dB): the
+    // library's quality is its percentage. Null: the driver's SNR is in dB.
+    std::uint16_t (*relativeSnr)(int cnDeciDb) = nullptr;
 
     std::vector<std::string> args(std::vector<std::string> more) const
     {
@@ -1108,6 +1172,38 @@ struct StickFamily
 const StickFamily kS660{"ds3000", {},  "Montage Technology DS3000", "ds3000 driver",
                         false,    800, 200 + 300 + 1'000'000 / 1000};
 
+// The DW2102: stv0299_set_frontend waits for nothing and the core's zigzag
+// holds each drift and inversion 100 ms (min_delay_ms) in its fast pass, so
+// the model's chip acquires a 27.5 MS/s carrier in 30 ms and one of 1 MS/s
+// in 60 ms; one that stops acquiring does so 200 ms after a tune, within the
+// slow pass's hold. Its derotator catches 1 MHz either side of the tuner
+// (the zigzag's steps are 1.7 MHz at 27.5 MS/s), so only drift 0 locks.
+// Plugged in on vhci port 0 and left there: its disconnect oopses as the
+// DW2104's does. On 6.1 a first probe after the module loads attaches no
+// tuner (stick_stv0299.py, Dw2102Bridge): the stick fails its first firmware
+// upload and is plugged in again, and the second probe has the tuner.
+// The library's percentage of a relative reading (mapping.cpp).
+int relativePercentOf(std::uint16_t value)
+{
+    return static_cast<int>(value * 100L / 0xFFFF);
+}
+
+std::uint16_t stv0299Snr(int cnDeciDb);
+const StickFamily kDw2102{"stv0299",
+                          {"--stick", "dw2102-stv0299", "--acquisition-ms", "30", "--give-up-ms",
+                           "200", "--capture-khz", "1000", "--port", "0", "--fail-first-upload",
+                           "yes"},
+                          "ST STV0299 DVB-S",
+                          "stv0299 driver",
+                          true,
+                          60,
+                          5000,
+                          "dw2102",
+                          0,
+                          false,
+                          2000,
+                          stv0299Snr};
+
 // The DW2104: the firmware's loop ends after 500 ms a pass in the driver
 // (cx24116_set_frontend), which is where a chip that stops acquiring stops.
 // Whether it raises CARRIER for a carrier of the other system is the model's
@@ -1116,7 +1212,7 @@ StickFamily dw2104(bool carrierOtherSystem)
 {
     return {"cx24116",
             {"--stick", "dw2104-cx24116", "--give-up-ms", "500", "--carrier-other-system",
-             carrierOtherSystem ? "yes" : "no"},
+             carrierOtherSystem ? "yes" : "no", "--port", "1"},
             "Conexant CX24116",
             "cx24116 driver",
             true,
@@ -1245,7 +1341,7 @@ bool runStickDs3000(const Library &lib, Report &report, const LogCapture &log)
 bool runStickSwept(const Library &lib, Report &report, const StickFamily &family,
                    bool keepsAcquiring)
 {
-    Stick stick;
+    Stick stick(family.frontendName);
     if (!stick.start(report,
                      family.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45", "--pointing",
                                   "off@0", "--keeps-acquiring", keepsAcquiring ? "yes" : "no"}),
@@ -1328,7 +1424,7 @@ std::string msText(double ms)
 bool runStickLost(const Library &lib, Report &report, const StickFamily &family,
                   bool keepsAcquiring, int awayMs)
 {
-    Stick stick;
+    Stick stick(family.frontendName);
     if (!stick.start(report,
                      family.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45",
                                   "--keeps-acquiring", keepsAcquiring ? "yes" : "no"}),
@@ -1366,7 +1462,7 @@ bool runStickLost(const Library &lib, Report &report, const StickFamily &family,
 // then plugged in again.
 bool runStickUnplug(const Library &lib, Report &report, const StickFamily &family)
 {
-    Stick stick;
+    Stick stick(family.frontendName);
     if (!stick.start(report, family.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45"})))
         return false;
     if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
@@ -1395,7 +1491,7 @@ bool runStickUnplug(const Library &lib, Report &report, const StickFamily &famil
     report.figure("unplugged: " + after.text() + ", text \"" + lib.statusText() + "\";");
     report.check(after.quality == 0 && after.level == 0, "0 and 0 once unplugged");
     report.check(std::string(lib.statusText()) == kUnpluggedText, "unplugged text");
-    Stick again;
+    Stick again(family.frontendName);
     if (!again.start(report, family.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45"})))
         return false;
     // Looked for again at most every 2 s.
@@ -1413,7 +1509,7 @@ bool runStickUnplug(const Library &lib, Report &report, const StickFamily &famil
 // port, told apart by its C/N (2 dB apart, so whole-dB readings part them too).
 bool runStickPorts(const Library &lib, Report &report, const StickFamily &family)
 {
-    Stick stick;
+    Stick stick(family.frontendName);
     std::vector<std::string> carriers;
     for (int port = 1; port <= 4; ++port) {
         carriers.push_back("--carrier");
@@ -1432,9 +1528,17 @@ bool runStickPorts(const Library &lib, Report &report, const StickFamily &family
         report.check(Stick::saw("switch port " + std::to_string(port)),
                      name + " reached the switch");
         report.check(o.settled.locked(), name + ": locked");
+        const int cn = static_cast<int>(std::lround((4.4 + 2 * port) * 10));
+        if (family.relativeSnr) {
+            // The quality is the driver's relative SNR for this carrier.
+            const int percent = relativePercentOf(family.relativeSnr(cn));
+            report.check(std::abs(o.settled.quality - percent) <= 1,
+                         name + ": Q " + std::to_string(o.settled.quality) + " of " +
+                             std::to_string(percent));
+            continue;
+        }
         // The figure is the carrier's behind this port, within the driver's
         // rounding down to whole dB.
-        const int cn = static_cast<int>(std::lround((4.4 + 2 * port) * 10));
         report.check(o.settled.hasCn() && o.settled.ex.cnDeciDb <= cn &&
                          o.settled.ex.cnDeciDb > cn - 10,
                      name + ": C/N " + std::to_string(o.settled.ex.cnDeciDb) + " of " +
@@ -1461,7 +1565,7 @@ bool runStickSlowCarrier(const Library &lib, Report &report, const LogCapture &l
                          const StickFamily &family)
 {
     constexpr int kRateKs = 1000;
-    Stick stick;
+    Stick stick(family.frontendName);
     if (!stick.start(
             report,
             family.args({"--carrier", "11495:V:1000:S:QPSK:3/4:10.4:-45", "--acquisition-ms",
@@ -1543,7 +1647,7 @@ bool runStickCx24116(const Library &lib, Report &report, const LogCapture &log,
                      bool carrierOtherSystem)
 {
     const StickFamily family = dw2104(carrierOtherSystem);
-    Stick stick;
+    Stick stick(family.frontendName);
     if (!stick.start(report,
                      family.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45:2", "--carrier",
                                   "12303:H:27500:S2:8PSK:2/3:9.7:-50:2"}),
@@ -1765,6 +1869,155 @@ bool runStickM88ds3103(const Library &lib, Report &report, const LogCapture &log
     return !report.failed();
 }
 
+// The model's stv0299 (stick_stv0299.py) through the driver's conversions:
+// stv0299_read_snr gives 3 x (0xffff - noise - 0xa100), the noise indicator
+// falling 0x400 a dB; stv0299_read_signal_strength gives (0xffff - AGC2) x
+// 5 / 4, the AGC linear from -100 to -20 dBm.
+std::uint16_t stv0299Snr(int cnDeciDb)
+{
+    const long xsnr = std::lround(cnDeciDb / 10.0 * 0x400);
+    return static_cast<std::uint16_t>(std::clamp(3 * xsnr, 0L, 0xFFFFL));
+}
+
+std::uint16_t stv0299Strength(double levelDbm)
+{
+    const double level = std::clamp(levelDbm, -100.0, -20.0);
+    const long strength = std::lround((level + 100.0) / 80.0 * 0xFFFF);
+    const long agc = 0xFFFF - strength * 4 / 5;
+    return static_cast<std::uint16_t>(std::clamp((0xFFFF - agc) * 5 / 4, 0L, 0xFFFFL));
+}
+
+// The DW2102 on its own drivers: the library finds the stv0299, tunes a
+// DVB-S carrier with FEC auto (low band, 13 V) and one with its code (high
+// band, 18 V, tone) through port 2, reads lock, FEC read back and the
+// driver's relative figures; a DVB-S2 carrier gives a carrier but no lock on
+// this DVB-S chip; then an empty point.
+bool runStickStv0299(const Library &lib, Report &report, const LogCapture &log)
+{
+    Stick stick(kDw2102.frontendName);
+    if (!stick.start(report,
+                     kDw2102.args({"--carrier", "11495:V:27500:S:QPSK:3/4:10.4:-45:2", "--carrier",
+                                   "12303:H:27500:S:QPSK:5/6:8.0:-50:2", "--carrier",
+                                   "11900:H:27500:S2:QPSK:3/4:9.0:-50:2"}),
+                     true))
+        return false;
+    forgetFecSettings();
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    report.check(log.contains(kDw2102.frontendName), "the library uses the stv0299 frontend");
+    report.check(log.contains(kDw2102.familyName), "as the stv0299 family");
+    lib.setPort(2);
+    struct Row
+    {
+        const char *name;
+        int frequencyMHz;
+        int polarization;
+        int lofMHz;
+        unsigned code;
+        int cnDeciDb; // the model's
+        double levelDbm;
+    };
+    const Row rows[] = {
+        {"DVB-S 3/4, FEC auto", 11495, kVertical, kLowLof, fec::Auto, 104, -45},
+        {"DVB-S 5/6", 12303, kHorizontal, kHighLof, fec::S_5_6, 80, -50},
+    };
+    for (const Row &c : rows) {
+        const std::string name = c.name;
+        const TuneOutcome o = tuneAndRead(lib, c.frequencyMHz, c.polarization, c.lofMHz, c.code);
+        report.figure(name + ": lock seen by the library " + fixed1(o.tuneMs) + " ms, " +
+                      o.atOnce.text() + ";");
+        report.check(o.issued == 1 && o.atOnce.locked() && o.atOnce.quality > 0,
+                     name + ": the tune leaves a lock");
+        const Reading r = figuresWithin(lib, 3000);
+        const KernelFigures k = kernelFigures();
+        report.figure(name + ": " + r.text() + ", kernel SNR " + std::to_string(k.snr) +
+                      " strength " + std::to_string(k.strength) + ";");
+        if (!report.check(k.ok, name + ": the kernel's figures read"))
+            continue;
+        report.check(r.locked(), name + ": still locked");
+        const std::uint16_t snr = stv0299Snr(c.cnDeciDb);
+        report.check(k.snr == snr, name + ": the driver's SNR " + std::to_string(k.snr) +
+                                       " is the noise indicator's " + std::to_string(snr));
+        const std::uint16_t strength = stv0299Strength(c.levelDbm);
+        report.check(k.strength == strength, name + ": the driver's strength " +
+                                                 std::to_string(k.strength) + " is the AGC's " +
+                                                 std::to_string(strength));
+        // Relative figures: quality and level are the driver's percentages,
+        // and no dB is made up from them.
+        report.check(std::abs(r.quality - relativePercentOf(k.snr)) <= 1,
+                     name + ": Q " + std::to_string(r.quality) + " is the driver's " +
+                         std::to_string(relativePercentOf(k.snr)) + " %");
+        report.check(std::abs(r.level - relativePercentOf(k.strength)) <= 1,
+                     name + ": L " + std::to_string(r.level) + " is the driver's " +
+                         std::to_string(relativePercentOf(k.strength)) + " %");
+        report.check(!r.hasCn(), name + ": no C/N in dB from a relative SNR");
+        report.check(!k.cnrGiven, name + ": no DVBv5 C/N from stv0299");
+    }
+    // VSTATUS's FEC and the symbol rate registers, as stv0299_get_frontend
+    // reads them: FEC auto found 3/4.
+    report.check(log.contains("read back: DVB-S QPSK 3/4") && log.contains("SR 27500000"),
+                 "read back: 3/4 and the rate");
+    report.check(Stick::saw("switch port 2"), "DiSEqC port 2 reached the switch");
+    report.check(Stick::saw("lnb 13V") && Stick::saw("lnb 18V"), "13 and 18 V reached the LNB");
+    report.check(Stick::saw("tone on"), "the 22 kHz tone reached the LNB");
+    report.check(Stick::saw("FEC mask 1f") && Stick::saw("FEC mask 08"),
+                 "FEC auto searched every rate, 5/6 only its own");
+    report.check(Stick::count("lock S ") >= 2, "the chip locked both");
+    // A DVB-S2 carrier: the chip's carrier loop finds it, its Viterbi
+    // decoder (DVB-S only) does not lock.
+    const TuneOutcome s2 = tuneAndRead(lib, 11900, kHorizontal, kHighLof, fec::Auto);
+    report.figure("DVB-S2 carrier: tune " + fixed1(s2.tuneMs) + " ms, " + s2.settled.text() + ";");
+    report.check(s2.issued == 1 && !s2.atOnce.locked() && !s2.settled.locked(),
+                 "DVB-S2 carrier: no lock");
+    // Nothing there: no lock within the library's wait.
+    const TuneOutcome empty = tuneAndRead(lib, 11600, kVertical, kLowLof, fec::Auto);
+    report.figure("empty point: tune " + fixed1(empty.tuneMs) + " ms, " + empty.settled.text() +
+                  ";");
+    report.check(empty.issued == 1 && !empty.atOnce.locked() && !empty.settled.locked() &&
+                     empty.settled.quality == 0,
+                 "empty point: no lock, quality 0");
+    report.check(log.contains("no lock after"), "no lock logged");
+    if (stick.plugged()) {
+        report.figure("fx2: " + Stick::figureOf("fx2 firmware") + ";");
+        report.check(Stick::saw("fx2 firmware 2048 bytes"), "the FX2 firmware reached the bridge");
+    }
+    lib.release();
+    stick.stop();
+    std::istringstream lines(Stick::events());
+    for (std::string line; std::getline(lines, line);)
+        std::printf("  stick: %s\n", line.c_str());
+    return !report.failed();
+}
+
+// A carrier the LNB's drift put 3 MHz above where it is asked, at 5 MS/s:
+// stv0299 leaves it to the core's zigzag, whose fast pass reaches drifts of
+// 2 MHz (the model's derotator catches 1 MHz) some 50 positions of 100 ms
+// and more in. The library's retunes start that pass again at drift 0; they
+// must let it get there.
+bool runStickStv0299Drift(const Library &lib, Report &report)
+{
+    Stick stick(kDw2102.frontendName);
+    if (!stick.start(report,
+                     kDw2102.args({"--carrier", "11498:V:5000:S:QPSK:3/4:10.4:-45",
+                                   "--keeps-acquiring", "yes"}),
+                     true))
+        return false;
+    if (!report.check(lib.init() == 1, "DW_InitDevCtl"))
+        return false;
+    lib.setPort(0);
+    const auto start = Clock::now();
+    const TuneOutcome o = tuneAndRead(lib, 11495, kVertical, kLowLof, fec::S_3_4, 5000);
+    const double shown = o.settled.locked() ? msSince(start) : msToFigures(lib, 15'000);
+    const double fromTune = shown < 0 ? -1 : msSince(start);
+    report.figure("tune " + fixed1(o.tuneMs) + " ms, first figure " + msText(fromTune) +
+                  " after the tune, the chip's " + Stick::figureOf("lock S ") + ", " +
+                  std::to_string(Stick::count(" tune S")) + " set_frontends;");
+    report.check(fromTune >= 0 && fromTune <= 15'000, "the figures within 15 s of the tune");
+    report.check(Stick::saw("lock S "), "the chip locked");
+    lib.release();
+    return !report.failed();
+}
+
 struct Scenario
 {
     std::string name;
@@ -1810,9 +2063,9 @@ void addStickFamily(std::vector<Scenario> &list, const StickFamily &family)
                  }});
         }
     }
-    // dw2102_disconnect takes the private state that the DW2104's
-    // properties never allocate (no size_of_priv): unplugging it oopses
-    // this kernel, so it is not unplugged.
+    // dw2102_disconnect takes the private state that the DW2104's and the
+    // DW2102's properties never allocate (no size_of_priv): unplugging them
+    // oopses this kernel, so they are not unplugged.
     // On the S960 the frontend lives in the m88ds3103's I2C client, which
     // the disconnect frees (dvbsky_frontend_detach, m88ds3103_remove) while a
     // descriptor still holds it: closing that descriptor afterwards writes
@@ -1899,6 +2152,18 @@ std::vector<Scenario> scenarios()
     list.push_back({"the whole program", "loaded", kSky,
                     [](const Library &, Report &r, const LogCapture &) { return runProgram(r); },
                     false});
+    // The DW2102 and the DW2104 stay plugged in from their first scenario on
+    // (each on its own vhci port, found by its frontend's name), so their
+    // scenarios come last, after every other frontend has gone.
+    list.push_back({"stick stv0299: lock, DiSEqC, figures, empty point", "stick", "dw2102",
+                    [](const Library &lib, Report &r, const LogCapture &log) {
+                        return runStickStv0299(lib, r, log);
+                    }});
+    list.push_back({"stick stv0299: a 5 MS/s carrier 3 MHz off, found by the core's zigzag",
+                    "stick", "dw2102", [](const Library &lib, Report &r, const LogCapture &) {
+                        return runStickStv0299Drift(lib, r);
+                    }});
+    addStickFamily(list, kDw2102);
     // The cx24116's firmware may or may not raise CARRIER for a carrier of
     // the other system: FEC auto must find a DVB-S2 carrier either way.
     for (const bool other : {true, false}) {
@@ -1910,8 +2175,6 @@ std::vector<Scenario> scenarios()
                             return runStickCx24116(lib, r, log, other);
                         }});
     }
-    // The DW2104 stays plugged in from its first scenario on, so its
-    // scenarios come last, after every other frontend has gone.
     addStickFamily(list, dw2104(true));
     return list;
 }

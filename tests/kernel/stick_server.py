@@ -25,7 +25,9 @@ as a line to the --events file, so a scenario can see DiSEqC and LNB
 settings arrive and when the chip locked.
 """
 import argparse
+import errno
 import os
+import select
 import signal
 import socket
 import struct
@@ -494,9 +496,19 @@ def read_exactly(sock, n):
 
 
 def serve(sock, bridge, events):
+    """Answers the kernel until it lets go, or until the bridge asks to be
+    plugged in again (replug_due: after a probe it made fail)."""
     pending = {}  # bulk IN transfers on the stream endpoint: seqnum -> ep
-    stats = {'control': 0, 'control_s': 0.0}
+    stats = {'control': 0, 'control_s': 0.0, 'replug': False}
+    replug_due = getattr(bridge, 'replug_due', None)
     while True:
+        if replug_due is not None:
+            ready, _, _ = select.select([sock], [], [], 0.25)
+            if not ready and replug_due():
+                stats['replug'] = True
+                return stats
+            if not ready:
+                continue
         header = read_exactly(sock, 48)
         if header is None:
             events('the kernel closed the connection')
@@ -576,6 +588,7 @@ def s660(sky, events, args):
 STICKS = {'s660': s660}
 import stick_cx24116  # noqa: E402 (adds itself to STICKS)
 import stick_m88ds3103  # noqa: E402,F401 (adds itself to STICKS)
+import stick_stv0299  # noqa: E402,F401 (adds itself to STICKS)
 
 
 def main():
@@ -590,7 +603,9 @@ def main():
     p.add_argument('--port', type=int, default=0)
     p.add_argument('--stick', choices=sorted(STICKS), default='s660')
     stick_cx24116.add_arguments(p)
-    # A stick whose driver cannot let go of it (dw2102_disconnect on a DW2104)
+    stick_stv0299.add_arguments(p)
+    # A stick whose driver cannot let go of it (dw2102_disconnect on a DW2104
+    # or a DW2102)
     # stays plugged in from one scenario to the next: SIGHUP takes a new sky,
     # model parameters and events file from this file, one argument a line.
     p.add_argument('--control', default='')
@@ -600,20 +615,34 @@ def main():
     sky = Sky(args.carrier, args.pointing)
     bridge = STICKS[args.stick](sky, events, args)
 
-    # A TCP connection over loopback, as between usbip hosts.
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.bind(('127.0.0.1', 0))
-    listener.listen(1)
-    theirs = socket.create_connection(listener.getsockname())
-    ours, _ = listener.accept()
-    listener.close()
-    for s in (ours, theirs):
-        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    devid = (1 << 16) | 2
-    with open(os.path.join(args.vhci, 'attach'), 'w') as f:
-        f.write('%d %d %d %d' % (args.port, theirs.fileno(), devid, USB_SPEED_HIGH))
-    theirs.close()
-    events('attached on vhci port %d' % args.port)
+    def attach():
+        # A TCP connection over loopback, as between usbip hosts.
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(('127.0.0.1', 0))
+        listener.listen(1)
+        theirs = socket.create_connection(listener.getsockname())
+        ours, _ = listener.accept()
+        listener.close()
+        for s in (ours, theirs):
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        devid = (1 << 16) | 2
+        # Right after a detach the port may still be on its way out (vhci
+        # tears it down in its event thread: EBUSY, or EINVAL while in use).
+        for attempt in range(80):
+            try:
+                with open(os.path.join(args.vhci, 'attach'), 'w') as f:
+                    f.write('%d %d %d %d' % (args.port, theirs.fileno(), devid, USB_SPEED_HIGH))
+                break
+            except OSError as e:
+                if e.errno not in (errno.EBUSY, errno.EINVAL) or attempt == 79:
+                    events('attach failed: %s' % e)
+                    raise
+                time.sleep(0.1)
+        theirs.close()
+        events('attached on vhci port %d' % args.port)
+        return ours
+
+    ours = attach()
 
     def detach(signum, frame):
         # As when the stick is pulled: the kernel sees the device go.
@@ -650,6 +679,17 @@ def main():
     signal.signal(signal.SIGUSR1, point(True))
     signal.signal(signal.SIGUSR2, point(False))
     stats = serve(ours, bridge, events)
+    while stats['replug']:
+        # No driver holds the device (its probe failed): out and in again.
+        try:
+            with open(os.path.join(args.vhci, 'detach'), 'w') as f:
+                f.write('%d' % args.port)
+        except OSError as e:
+            events('detach failed: %s' % e)
+        ours.close()
+        events('unplugged and plugged in again')
+        ours = attach()
+        stats = serve(ours, bridge, events)
     if stats['control']:
         events('%d control transfers, %.2f ms each in the model' % (
             stats['control'], stats['control_s'] * 1000 / stats['control']))
