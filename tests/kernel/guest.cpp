@@ -824,9 +824,10 @@ bool runCoreRules(Report &report)
 }
 
 // The whole program: a program life with the library for real frontends and
-// a list whose line is one of vidtv's carriers; the lock button, the meter's
-// tick, and a client reading /live.json.
-bool runProgram(Report &report)
+// a list whose line is one of the sky's carriers (12188 H 27500, DVB-S 3/4,
+// C/N within cnLow..cnHigh dB); the lock button, the meter's tick, and a
+// client reading /live.json.
+bool runProgram(Report &report, double cnLow = 12.6, double cnHigh = 13.0)
 {
     testing_support::FixtureOptions options;
     options.libraryDir = QStringLiteral(ORVANTA_BINARY_DIR "/linuxdvb");
@@ -857,7 +858,8 @@ bool runProgram(Report &report)
         report.check(json.value("locked").toBool(), "locked true");
         report.check(json.contains("cnDb"), "C/N in dB");
         const double cn = json.value("cnDb").toDouble();
-        report.check(cn >= 12.6 && cn <= 13.0, "C/N of DVB-S 3/4 (13 dB)");
+        report.check(cn >= cnLow && cn <= cnHigh,
+                     "C/N of the carrier (" + fixed1(cnLow) + ".." + fixed1(cnHigh) + " dB)");
         report.check(json.value("quality").toInt() >= 60, "quality");
         const QJsonObject tuning = json.value("tuning").toObject();
         report.check(tuning.value("frequencyMHz").toInt() == 12188 &&
@@ -1505,6 +1507,31 @@ bool runStickUnplug(const Library &lib, Report &report, const StickFamily &famil
     return !report.failed();
 }
 
+// The S660 held by another process: the library says so, and takes the
+// stick once it is let go, as with any frontend.
+bool runStickBusy(const Library &lib, Report &report)
+{
+    Stick stick;
+    if (!stick.start(report, kS660.args({"--carrier", "11362:V:27500:S:QPSK:3/4:10.4:-45"})))
+        return false;
+    const bool ok = runBusy(lib, report);
+    stick.stop();
+    return ok;
+}
+
+// The whole program on the S660: its own list line locked through the
+// kernel's own driver, the meter's figures and the live page.
+bool runStickProgram(Report &report)
+{
+    Stick stick;
+    // ds3000_read_snr gives whole dB: 13.4 dB reads 13.
+    if (!stick.start(report, kS660.args({"--carrier", "12188:H:27500:S:QPSK:3/4:13.4:-45"})))
+        return false;
+    const bool ok = runProgram(report, 12.9, 13.1);
+    stick.stop();
+    return ok;
+}
+
 // Each port of a committed switch reaches the model: one carrier behind each
 // port, told apart by its C/N (2 dB apart, so whole-dB readings part them too).
 bool runStickPorts(const Library &lib, Report &report, const StickFamily &family)
@@ -2141,6 +2168,12 @@ std::vector<Scenario> scenarios()
                         return runStickDs3000(lib, r, log);
                     }});
     addStickFamily(list, kS660);
+    list.push_back(
+        {"stick ds3000: busy", "stick", "dw2102",
+         [](const Library &lib, Report &r, const LogCapture &) { return runStickBusy(lib, r); }});
+    list.push_back(
+        {"stick ds3000: the whole program", "stick", "dw2102",
+         [](const Library &, Report &r, const LogCapture &) { return runStickProgram(r); }, false});
     list.push_back({"stick m88ds3103: lock, DiSEqC, figures, empty point", "stick", "dvbsky",
                     [](const Library &lib, Report &r, const LogCapture &log) {
                         return runStickM88ds3103(lib, r, log);
